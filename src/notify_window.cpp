@@ -1,0 +1,9 @@
+#include "notify_window.h"
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2(QWidget *Owner) : TForm(Owner)
+{
+    setupUi(this);
+    Loaded();
+}

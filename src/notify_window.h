@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/form.h"
+#include "ui_TForm2.h"
+
+/// The forecast window: three day rows of a picture and five texts, which the forecast
+/// controller of the main window fills. Created hidden; closing it only hides it.
+class TForm2 : public TForm, public Ui::TForm2
+{
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget *Owner = nullptr);
+};
+
+/// The one forecast window, created at start-up.
+extern TForm2 *Form2;

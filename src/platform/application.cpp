@@ -1,0 +1,94 @@
+#include "platform/application.h"
+
+#include "platform/exception.h"
+#include "platform/form.h"
+#include "platform/message_box.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+
+TApplication *Application = nullptr;
+
+namespace {
+// The windows are laid out for Tahoma. Debian ships a metric-compatible Tahoma with Wine's
+// fonts, outside the folders fontconfig searches; when it is there, the program uses it.
+void registerTahoma()
+{
+    static const char *const candidates[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                             "/usr/share/fonts/truetype/wine/tahoma.ttf"};
+    for (const char *path : candidates) {
+        if (QFileInfo::exists(QString::fromLatin1(path)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    }
+}
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv), title_(TitleFromExecutable(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")))
+{
+    Application = this;
+    // Only closing the main window ends the program; the forecast window merely hides.
+    setQuitOnLastWindowClosed(false);
+    registerTahoma();
+}
+
+QString TApplication::TitleFromExecutable(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName().section(u'.', 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+TApplication::~TApplication()
+{
+    while (!forms_.empty())
+        forms_.pop_back();
+    Application = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form)
+{
+    forms_.push_back(std::move(form));
+}
+
+void TApplication::Run()
+{
+    TForm *main = MainForm();
+    if (!main)
+        return;
+    main->Show();
+    exec();
+}
+
+void TApplication::ShowException(const Exception &e)
+{
+    QString text = e.Message();
+    if (!text.isEmpty() && text.back() > u'.')
+        text += u'.';
+    ShowMessageBox({QMessageBox::Critical, title_, text, nullptr});
+}
+
+void TApplication::HandleException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(Exception(QString()));
+        }
+    } catch (...) {
+        // Showing the box failed as well (out of memory); there is nobody left to tell.
+    }
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException();
+        return false;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+/// The program's one exception family: a message a user can act on. The application object
+/// shows every Exception that escapes an event handler in its error box.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const QString &message);
+
+    /// The message as shown to the user, without the full stop the error box may add.
+    const QString &Message() const noexcept { return message_; }
+    /// The message in UTF-8.
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+/// The silent abort: it ends an event handler without a word to the user.
+class EAbort : public Exception
+{
+public:
+    EAbort() : Exception(QString()) {}
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/application.h"
+#include "platform/message_box.h"
+
+#include <QList>
+#include <QTest>
+
+/// Records, for its lifetime, every message box the program would show instead of blocking.
+class RecordedMessageBoxes
+{
+public:
+    RecordedMessageBoxes()
+    {
+        previous_ = SetMessageBoxRecorder([this](const MessageBoxContent &box) { boxes.append(box); });
+    }
+    ~RecordedMessageBoxes() { SetMessageBoxRecorder(std::move(previous_)); }
+    RecordedMessageBoxes(const RecordedMessageBoxes &) = delete;
+    RecordedMessageBoxes &operator=(const RecordedMessageBoxes &) = delete;
+
+    /// The texts of the boxes recorded so far, in order.
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const MessageBoxContent &box : boxes)
+            result.append(box.text);
+        return result;
+    }
+
+    QList<MessageBoxContent> boxes;
+
+private:
+    MessageBoxRecorder previous_;
+};
+
+/// A QTest main that runs the test object under the program's own application object.
+#define VELMORA2_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

@@ -1,0 +1,121 @@
+// The application object: its title, the error box for exceptions escaping event handlers,
+// and the end of the event loop when the main window closes.
+
+#include "main_mvc.h"
+#include "notify_window.h"
+#include "platform/button.h"
+#include "platform/exception.h"
+#include "test_support.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+// Clicks a button whose handler runs `handler`, the way the user's click reaches the program.
+void clickRunning(const std::function<void()> &handler)
+{
+    QWidget window;
+    auto *button = new TButton(&window);
+    QObject::connect(button, &TButton::OnClick, button, [&handler](QObject *) { handler(); });
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+} // namespace
+
+class ApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleBeforeItIsSet_data();
+    void titleBeforeItIsSet();
+    void errorBoxText_data();
+    void errorBoxText();
+    void foreignExceptionShowsEmptyBox();
+    void abortIsSilentAndProgramRunsOn();
+    void closingMainWindowEndsLoopWhileForecastShows();
+};
+
+void ApplicationTest::titleBeforeItIsSet_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain name") << "/usr/bin/velmora2" << "velmora2";
+    QTest::newRow("capitals and extension") << "/opt/VELMORA2.bin.old" << "Velmora2";
+    QTest::newRow("mixed case") << "Prj_Velmora2_MVC.exe" << "Prj_velmora2_mvc";
+}
+
+void ApplicationTest::titleBeforeItIsSet()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, title);
+    QCOMPARE(TApplication::TitleFromExecutable(executable), title);
+}
+
+void ApplicationTest::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ends in a letter") << "Node \"day\" not found" << "Node \"day\" not found.";
+    QTest::newRow("ends in a digit") << "Error 404" << "Error 404.";
+    QTest::newRow("ends in a question mark") << "Is this a date?" << "Is this a date?.";
+    QTest::newRow("ends in a full stop") << "The answer is not a forecast." << "The answer is not a forecast.";
+    QTest::newRow("ends in an exclamation mark") << "Wrong!" << "Wrong!";
+    QTest::newRow("ends in a bracket, which sorts before the stop") << "List index out of bounds (3)"
+                                                                     << "List index out of bounds (3)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void ApplicationTest::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    Application->SetTitle(QStringLiteral("Velmora 2"));
+    RecordedMessageBoxes boxes;
+    clickRunning([&] { throw Exception(message); });
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, shown);
+    QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Velmora 2"));
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+}
+
+void ApplicationTest::foreignExceptionShowsEmptyBox()
+{
+    RecordedMessageBoxes boxes;
+    clickRunning([] { throw std::runtime_error("not one of ours"); });
+    QCOMPARE(boxes.texts(), QStringList({QString()}));
+}
+
+void ApplicationTest::abortIsSilentAndProgramRunsOn()
+{
+    RecordedMessageBoxes boxes;
+    int handled = 0;
+    clickRunning([&] {
+        ++handled;
+        throw EAbort();
+    });
+    clickRunning([&] { ++handled; });
+    QCOMPARE(handled, 2);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void ApplicationTest::closingMainWindowEndsLoopWhileForecastShows()
+{
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    QCOMPARE(Application->MainForm(), Form1);
+    bool forecastShowing = false;
+    QTimer::singleShot(0, [&] {
+        Form2->Show();
+        forecastShowing = Form2->isVisible();
+        Form1->close();
+    });
+    Application->Run(); // returns only when the loop ends
+    QVERIFY(forecastShowing);
+    QVERIFY(!Form1->isVisible());
+}
+
+VELMORA2_TEST_MAIN(ApplicationTest)
+#include "tst_application.moc"

@@ -1,0 +1,288 @@
+// The two windows as their descriptions lay them out, and how their controls behave.
+
+#include "main_mvc.h"
+#include "notify_window.h"
+#include "test_support.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+// Labels size themselves to their text in the window font. Debian's Tahoma is metric-
+// compatible, not identical, with the one the windows were designed with: widths may differ
+// by a few pixels, places and heights not at all.
+constexpr int labelWidthTolerance = 3;
+
+QWidget *control(QWidget *window, const QString &name)
+{
+    return window->findChild<QWidget *>(name);
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+void addControlColumns()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+}
+
+void checkControl(QWidget *window)
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QWidget *widget = control(window, name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    QCOMPARE(widget->height(), geometry.height());
+    if (auto *label = qobject_cast<TLabel *>(widget)) {
+        QCOMPARE(label->Caption(), text);
+        QVERIFY2(qAbs(widget->width() - geometry.width()) <= labelWidthTolerance,
+                 qPrintable(QStringLiteral("width %1, designed %2").arg(widget->width()).arg(geometry.width())));
+    } else {
+        QCOMPARE(widget->width(), geometry.width());
+    }
+    if (!text.isEmpty())
+        QCOMPARE(accessibleName(widget), text);
+}
+} // namespace
+
+class WindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mainWindowControls_data();
+    void mainWindowControls();
+    void forecastWindowControls_data();
+    void forecastWindowControls();
+    void windowSettings();
+    void forecastWindowDesignedPosition();
+    void tabOrderAndStartFocus();
+    void placeFieldSelection_data();
+    void placeFieldSelection();
+    void placeFieldHasNoLengthLimit();
+    void keysInPlaceFieldDoNotPressButton_data();
+    void keysInPlaceFieldDoNotPressButton();
+    void controlsStayPutWhenResized();
+    void labelAccelerators_data();
+    void labelAccelerators();
+    void forecastWindowCloseHidesAndKeepsTexts();
+};
+
+void WindowsTest::mainWindowControls_data()
+{
+    addControlColumns();
+    QTest::newRow("lblCity") << "lblCity" << QRect(16, 32, 29, 13) << "Plaats";
+    QTest::newRow("edtwCity") << "edtwCity" << QRect(51, 29, 177, 21) << "Plaats";
+    QTest::newRow("btnGetWeatherData") << "btnGetWeatherData" << QRect(40, 64, 113, 25) << "Laat weerbericht zien";
+}
+
+void WindowsTest::mainWindowControls()
+{
+    TForm1 form;
+    checkControl(&form);
+    QVERIFY(form.edtwCity->Text().isEmpty());
+}
+
+void WindowsTest::forecastWindowControls_data()
+{
+    addControlColumns();
+    struct Kind
+    {
+        const char *name;
+        int left, width, height;
+        int top[3];
+    };
+    const Kind kinds[] = {{"lblDay", 32, 35, 13, {8, 120, 240}},
+                          {"wImageDay", 24, 100, 80, {32, 144, 264}},
+                          {"lblwConDay", 152, 62, 13, {32, 144, 264}},
+                          {"lblwMinTempDay", 152, 85, 13, {51, 163, 283}},
+                          {"lblwMaxTempDay", 152, 89, 13, {70, 182, 302}},
+                          {"lblwWindDay", 152, 67, 13, {99, 211, 331}}};
+    for (const Kind &kind : kinds) {
+        for (int day = 1; day <= 3; ++day) {
+            const QString name = QString::fromLatin1(kind.name) + QString::number(day);
+            const bool isLabel = name.startsWith(QLatin1String("lbl"));
+            QTest::newRow(qPrintable(name)) << name << QRect(kind.left, kind.top[day - 1], kind.width, kind.height)
+                                            << (isLabel ? name : QString());
+        }
+    }
+}
+
+void WindowsTest::forecastWindowControls()
+{
+    TForm2 form;
+    checkControl(&form);
+}
+
+void WindowsTest::windowSettings()
+{
+    TForm1 main;
+    TForm2 forecast;
+    QCOMPARE(main.Caption(), QStringLiteral("Velmora 2 - MVC"));
+    QCOMPARE(main.size(), QSize(527, 174));
+    QCOMPARE(forecast.Caption(), QStringLiteral("Het weer"));
+    QCOMPARE(forecast.size(), QSize(295, 399));
+    QVERIFY(!forecast.isVisible());
+    for (QWidget *window : {static_cast<QWidget *>(&main), static_cast<QWidget *>(&forecast)}) {
+        QCOMPARE(window->fontInfo().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(window->font().pixelSize(), 11);
+    }
+    // The declared order of the members is the order the descriptions create the controls in.
+    const QStringList created = [&] {
+        QStringList names;
+        for (QObject *child : forecast.children())
+            if (child->isWidgetType())
+                names << child->objectName();
+        return names;
+    }();
+    QCOMPARE(created.mid(0, 4), QStringList({"wImageDay1", "wImageDay2", "wImageDay3", "lblDay1"}));
+    QCOMPARE(created.last(), QStringLiteral("lblwWindDay3"));
+}
+
+void WindowsTest::forecastWindowDesignedPosition()
+{
+    TForm2 forecast;
+    forecast.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&forecast));
+    QCOMPARE(forecast.pos(), QPoint(760, 312));
+    forecast.move(100, 50);
+    forecast.close();
+    forecast.Show();
+    QCOMPARE(forecast.pos(), QPoint(100, 50));
+}
+
+void WindowsTest::tabOrderAndStartFocus()
+{
+    TForm1 form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.edtwCity);
+    QCOMPARE(form.lblCity->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(form.edtwCity, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), form.btnGetWeatherData);
+    QTest::keyClick(form.btnGetWeatherData, Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget(), form.edtwCity);
+}
+
+void WindowsTest::placeFieldSelection_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QString>("expectedSelection");
+    QTest::newRow("entered by keyboard") << false << "Utrecht";
+    QTest::newRow("entered by mouse click") << true << "";
+}
+
+void WindowsTest::placeFieldSelection()
+{
+    QFETCH(bool, byMouse);
+    QFETCH(QString, expectedSelection);
+    TForm1 form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.edtwCity->setText(QStringLiteral("Utrecht"));
+    form.btnGetWeatherData->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.btnGetWeatherData);
+    if (byMouse)
+        QTest::mouseClick(form.edtwCity, Qt::LeftButton, {}, QPoint(20, 10));
+    else
+        QTest::keyClick(form.btnGetWeatherData, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), form.edtwCity);
+    QCOMPARE(form.edtwCity->selectedText(), expectedSelection);
+}
+
+void WindowsTest::placeFieldHasNoLengthLimit()
+{
+    TForm1 form;
+    const QString place(40000, u'x');
+    form.edtwCity->setText(place);
+    QCOMPARE(form.edtwCity->GetTextLen(), 40000);
+    form.edtwCity->setText(QStringLiteral("Zürich 🌦"));
+    QCOMPARE(form.edtwCity->GetTextLen(), 8);
+}
+
+void WindowsTest::keysInPlaceFieldDoNotPressButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("onButton");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Return in field") << int(Qt::Key_Return) << false << 0;
+    QTest::newRow("Enter in field") << int(Qt::Key_Enter) << false << 0;
+    QTest::newRow("Escape in field") << int(Qt::Key_Escape) << false << 0;
+    QTest::newRow("Space on button") << int(Qt::Key_Space) << true << 1;
+}
+
+void WindowsTest::keysInPlaceFieldDoNotPressButton()
+{
+    QFETCH(int, key);
+    QFETCH(bool, onButton);
+    QFETCH(int, clicks);
+    TForm1 form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QSignalSpy spy(form.btnGetWeatherData, &TButton::OnClick);
+    QWidget *target = onButton ? static_cast<QWidget *>(form.btnGetWeatherData) : form.edtwCity;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(spy.count(), clicks);
+}
+
+void WindowsTest::controlsStayPutWhenResized()
+{
+    TForm1 form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(120, 60);
+    QTRY_COMPARE(form.size(), QSize(120, 60));
+    QCOMPARE(form.edtwCity->geometry(), QRect(51, 29, 177, 21));
+    QCOMPARE(form.btnGetWeatherData->geometry(), QRect(40, 64, 113, 25));
+    form.resize(900, 700);
+    QTRY_COMPARE(form.size(), QSize(900, 700));
+    QCOMPARE(form.btnGetWeatherData->geometry(), QRect(40, 64, 113, 25));
+}
+
+void WindowsTest::labelAccelerators_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("plain") << "Plaats" << "Plaats";
+    QTest::newRow("accelerator") << "&Plaats" << "Plaats";
+    QTest::newRow("doubled ampersand") << "Weer && wind" << "Weer & wind";
+    QTest::newRow("long text grows") << QString(60, u'W') << QString(60, u'W');
+}
+
+void WindowsTest::labelAccelerators()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, drawn);
+    TForm2 form;
+    form.lblwConDay2->SetCaption(caption);
+    QCOMPARE(form.lblwConDay2->width(), form.fontMetrics().size(Qt::TextSingleLine, drawn).width());
+    QCOMPARE(form.lblwConDay2->pos(), QPoint(152, 144));
+    QCOMPARE(accessibleName(form.lblwConDay2), drawn);
+}
+
+void WindowsTest::forecastWindowCloseHidesAndKeepsTexts()
+{
+    TForm2 form;
+    form.SetCaption(QStringLiteral("Het Weer in Breda"));
+    form.lblwWindDay1->SetCaption(QStringLiteral("3.61 mps"));
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.Caption(), QStringLiteral("Het Weer in Breda"));
+    QCOMPARE(form.lblwWindDay1->Caption(), QStringLiteral("3.61 mps"));
+    form.Show();
+    QVERIFY(form.isVisible());
+}
+
+VELMORA2_TEST_MAIN(WindowsTest)
+#include "tst_windows.moc"
