@@ -1,0 +1,89 @@
+// How a picture is drawn into its box: stretched with its proportions, from the top-left.
+
+#include "platform/exception.h"
+#include "platform/image.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+
+class ImageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void drawnSize_data();
+    void drawnSize();
+    void drawsFromTopLeftOverBackground();
+    void missingFileRaisesAndKeepsPicture();
+};
+
+void ImageTest::drawnSize_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("drawn");
+    QTest::newRow("50x50 grows to the height") << QSize(50, 50) << QSize(80, 80);
+    QTest::newRow("200x100 shrinks to the width") << QSize(200, 100) << QSize(100, 50);
+    QTest::newRow("100x80 fills the box") << QSize(100, 80) << QSize(100, 80);
+    QTest::newRow("80x100 is as high as the box") << QSize(80, 100) << QSize(64, 80);
+    QTest::newRow("wide, height cut toward zero") << QSize(300, 7) << QSize(100, 2);
+    QTest::newRow("wider than the box allows after the height rule") << QSize(110, 100) << QSize(88, 80);
+    QTest::newRow("tall and thin, width cut to zero") << QSize(1, 200) << QSize(0, 80);
+    QTest::newRow("no picture") << QSize(0, 0) << QSize(0, 0);
+}
+
+void ImageTest::drawnSize()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, drawn);
+    QCOMPARE(ProportionalStretchSize(picture, QSize(100, 80)), drawn);
+}
+
+void ImageTest::drawsFromTopLeftOverBackground()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("red.bmp"));
+    QImage red(50, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(file));
+
+    QWidget window;
+    auto *image = new TImage(&window);
+    image->setGeometry(0, 0, 100, 80);
+    image->Picture()->LoadFromFile(file);
+    const QImage shown = image->grab().toImage();
+    const QColor background = window.palette().color(QPalette::Window);
+    QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(79, 79), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(81, 40), background);
+    QCOMPARE(shown.pixelColor(99, 79), background);
+}
+
+void ImageTest::missingFileRaisesAndKeepsPicture()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.bmp"));
+    QImage blue(10, 10, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(good));
+    const QString notAPicture = dir.filePath(QStringLiteral("text.bmp"));
+    QFile text(notAPicture);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a bitmap");
+    text.close();
+
+    TImage image;
+    image.Picture()->LoadFromFile(good);
+    for (const QString &bad : {dir.filePath(QStringLiteral("WeatherIconsBMP/999d.bmp")), notAPicture}) {
+        try {
+            image.Picture()->LoadFromFile(bad);
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(bad), qPrintable(e.Message()));
+        }
+    }
+    QCOMPARE(image.Picture()->FileName(), good);
+    QCOMPARE(image.Picture()->Image().size(), QSize(10, 10));
+}
+
+VELMORA2_TEST_MAIN(ImageTest)
+#include "tst_image.moc"
