@@ -43,3 +43,31 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+#include "platform/xml_document.h"
+
+#include <QTemporaryFile>
+
+/// The path of a fixture in the tests' data folder.
+inline QString testData(const QString &name)
+{
+    return QStringLiteral(VELMORA2_TEST_DATA "/") + name;
+}
+
+/// Loads `xml` into `document` through a file, as a downloaded answer is loaded.
+inline void loadText(TXMLDocument &document, const QByteArray &xml)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        throw std::runtime_error("cannot create a temporary file");
+    file.write(xml);
+    file.close();
+    document.LoadFromFile(file.fileName());
+}
+
+/// The whole text of a file.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,559 @@
+#include "daily.h"
+
+// The ways a property reaches its node, each looked up anew on every call.
+namespace {
+template<class I>
+Ref<I> childElement(IXMLNode &node, const QString &tagName)
+{
+    return Supports<I>(node.ChildNodes()->Nodes(tagName));
+}
+
+QString textElement(IXMLNode &node, const QString &tagName)
+{
+    return node.ChildNodes()->Nodes(tagName)->Text();
+}
+
+void setTextElement(IXMLNode &node, const QString &tagName, const QString &value)
+{
+    node.ChildNodes()->Nodes(tagName)->SetNodeValue(Variant(value));
+}
+
+QString textAttribute(IXMLNode &node, const QString &name)
+{
+    return node.AttributeNodes()->Nodes(name)->Text();
+}
+
+int integerAttribute(IXMLNode &node, const QString &name)
+{
+    return node.AttributeNodes()->Nodes(name)->NodeValue().ToInt();
+}
+} // namespace
+
+Ref<IXMLweatherdataType> BindWeatherData(const Ref<IXMLDocument> &Doc)
+{
+    return Supports<IXMLweatherdataType>(
+        Doc->GetDocBinding(QStringLiteral("weatherdata"), &CreateNode<TXMLweatherdataType>, QString()));
+}
+
+Ref<IXMLweatherdataType> BindWeatherData(TXMLDocument *Doc)
+{
+    return BindWeatherData(Supports<IXMLDocument>(static_cast<IXMLDocument *>(Doc)));
+}
+
+// --- TXMLweatherdataType ---
+
+void TXMLweatherdataType::AfterConstruction()
+{
+    RegisterChildNode<TXMLlocationType>(QStringLiteral("location"));
+    RegisterChildNode<TXMLmetaType>(QStringLiteral("meta"));
+    RegisterChildNode<TXMLsunType>(QStringLiteral("sun"));
+    RegisterChildNode<TXMLforecastType>(QStringLiteral("forecast"));
+    TXMLNode::AfterConstruction();
+}
+
+Ref<IXMLlocationType> TXMLweatherdataType::Location()
+{
+    return childElement<IXMLlocationType>(*this, QStringLiteral("location"));
+}
+
+QString TXMLweatherdataType::Credit()
+{
+    return textElement(*this, QStringLiteral("credit"));
+}
+
+Ref<IXMLmetaType> TXMLweatherdataType::Meta()
+{
+    return childElement<IXMLmetaType>(*this, QStringLiteral("meta"));
+}
+
+Ref<IXMLsunType> TXMLweatherdataType::Sun()
+{
+    return childElement<IXMLsunType>(*this, QStringLiteral("sun"));
+}
+
+Ref<IXMLforecastType> TXMLweatherdataType::Forecast()
+{
+    return childElement<IXMLforecastType>(*this, QStringLiteral("forecast"));
+}
+
+void TXMLweatherdataType::SetCredit(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("credit"), Value);
+}
+
+// --- TXMLlocationType ---
+
+void TXMLlocationType::AfterConstruction()
+{
+    RegisterChildNode<TXMLlocationType2>(QStringLiteral("location"));
+    TXMLNode::AfterConstruction();
+}
+
+QString TXMLlocationType::Name()
+{
+    return textElement(*this, QStringLiteral("name"));
+}
+
+QString TXMLlocationType::Type()
+{
+    return textElement(*this, QStringLiteral("type"));
+}
+
+QString TXMLlocationType::Country()
+{
+    return textElement(*this, QStringLiteral("country"));
+}
+
+QString TXMLlocationType::Timezone()
+{
+    return textElement(*this, QStringLiteral("timezone"));
+}
+
+Ref<IXMLlocationType2> TXMLlocationType::Location()
+{
+    return childElement<IXMLlocationType2>(*this, QStringLiteral("location"));
+}
+
+void TXMLlocationType::SetName(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("name"), Value);
+}
+
+void TXMLlocationType::SetType(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("type"), Value);
+}
+
+void TXMLlocationType::SetCountry(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("country"), Value);
+}
+
+void TXMLlocationType::SetTimezone(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("timezone"), Value);
+}
+
+// --- TXMLlocationType2 ---
+
+int TXMLlocationType2::Altitude()
+{
+    return integerAttribute(*this, QStringLiteral("altitude"));
+}
+
+QString TXMLlocationType2::Latitude()
+{
+    return textAttribute(*this, QStringLiteral("latitude"));
+}
+
+QString TXMLlocationType2::Longitude()
+{
+    return textAttribute(*this, QStringLiteral("longitude"));
+}
+
+QString TXMLlocationType2::Geobase()
+{
+    return textAttribute(*this, QStringLiteral("geobase"));
+}
+
+int TXMLlocationType2::Geobaseid()
+{
+    return integerAttribute(*this, QStringLiteral("geobaseid"));
+}
+
+void TXMLlocationType2::SetAltitude(int Value)
+{
+    SetAttribute(QStringLiteral("altitude"), Variant(Value));
+}
+
+void TXMLlocationType2::SetLatitude(const QString &Value)
+{
+    SetAttribute(QStringLiteral("latitude"), Variant(Value));
+}
+
+void TXMLlocationType2::SetLongitude(const QString &Value)
+{
+    SetAttribute(QStringLiteral("longitude"), Variant(Value));
+}
+
+void TXMLlocationType2::SetGeobase(const QString &Value)
+{
+    SetAttribute(QStringLiteral("geobase"), Variant(Value));
+}
+
+void TXMLlocationType2::SetGeobaseid(int Value)
+{
+    SetAttribute(QStringLiteral("geobaseid"), Variant(Value));
+}
+
+// --- TXMLmetaType ---
+
+QString TXMLmetaType::Lastupdate()
+{
+    return textElement(*this, QStringLiteral("lastupdate"));
+}
+
+QString TXMLmetaType::Calctime()
+{
+    return textElement(*this, QStringLiteral("calctime"));
+}
+
+QString TXMLmetaType::Nextupdate()
+{
+    return textElement(*this, QStringLiteral("nextupdate"));
+}
+
+void TXMLmetaType::SetLastupdate(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("lastupdate"), Value);
+}
+
+void TXMLmetaType::SetCalctime(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("calctime"), Value);
+}
+
+void TXMLmetaType::SetNextupdate(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("nextupdate"), Value);
+}
+
+// --- TXMLsunType ---
+
+QString TXMLsunType::Rise()
+{
+    return textAttribute(*this, QStringLiteral("rise"));
+}
+
+QString TXMLsunType::Set()
+{
+    return textAttribute(*this, QStringLiteral("set"));
+}
+
+void TXMLsunType::SetRise(const QString &Value)
+{
+    SetAttribute(QStringLiteral("rise"), Variant(Value));
+}
+
+void TXMLsunType::SetSet(const QString &Value)
+{
+    SetAttribute(QStringLiteral("set"), Variant(Value));
+}
+
+// --- TXMLforecastType ---
+
+void TXMLforecastType::AfterConstruction()
+{
+    RegisterChildNode<TXMLtimeType>(QStringLiteral("time"));
+    SetItemTag(QStringLiteral("time"));
+    SetItemInterface(IXMLtimeType::IID);
+    TXMLNodeCollection::AfterConstruction();
+}
+
+Ref<IXMLtimeType> TXMLforecastType::Time(int Index)
+{
+    return Supports<IXMLtimeType>(Nodes(Index));
+}
+
+Ref<IXMLtimeType> TXMLforecastType::AppendTime()
+{
+    return Supports<IXMLtimeType>(AddItem(-1));
+}
+
+Ref<IXMLtimeType> TXMLforecastType::InsertTime(int Index)
+{
+    return Supports<IXMLtimeType>(AddItem(Index));
+}
+
+// --- TXMLtimeType ---
+
+void TXMLtimeType::AfterConstruction()
+{
+    RegisterChildNode<TXMLsymbolType>(QStringLiteral("symbol"));
+    RegisterChildNode<TXMLwindDirectionType>(QStringLiteral("windDirection"));
+    RegisterChildNode<TXMLwindSpeedType>(QStringLiteral("windSpeed"));
+    RegisterChildNode<TXMLtemperatureType>(QStringLiteral("temperature"));
+    RegisterChildNode<TXMLpressureType>(QStringLiteral("pressure"));
+    RegisterChildNode<TXMLhumidityType>(QStringLiteral("humidity"));
+    RegisterChildNode<TXMLcloudsType>(QStringLiteral("clouds"));
+    TXMLNode::AfterConstruction();
+}
+
+QString TXMLtimeType::Day()
+{
+    return textAttribute(*this, QStringLiteral("day"));
+}
+
+Ref<IXMLsymbolType> TXMLtimeType::Symbol()
+{
+    return childElement<IXMLsymbolType>(*this, QStringLiteral("symbol"));
+}
+
+QString TXMLtimeType::Precipitation()
+{
+    return textElement(*this, QStringLiteral("precipitation"));
+}
+
+Ref<IXMLwindDirectionType> TXMLtimeType::WindDirection()
+{
+    return childElement<IXMLwindDirectionType>(*this, QStringLiteral("windDirection"));
+}
+
+Ref<IXMLwindSpeedType> TXMLtimeType::WindSpeed()
+{
+    return childElement<IXMLwindSpeedType>(*this, QStringLiteral("windSpeed"));
+}
+
+Ref<IXMLtemperatureType> TXMLtimeType::Temperature()
+{
+    return childElement<IXMLtemperatureType>(*this, QStringLiteral("temperature"));
+}
+
+Ref<IXMLpressureType> TXMLtimeType::Pressure()
+{
+    return childElement<IXMLpressureType>(*this, QStringLiteral("pressure"));
+}
+
+Ref<IXMLhumidityType> TXMLtimeType::Humidity()
+{
+    return childElement<IXMLhumidityType>(*this, QStringLiteral("humidity"));
+}
+
+Ref<IXMLcloudsType> TXMLtimeType::Clouds()
+{
+    return childElement<IXMLcloudsType>(*this, QStringLiteral("clouds"));
+}
+
+void TXMLtimeType::SetDay(const QString &Value)
+{
+    SetAttribute(QStringLiteral("day"), Variant(Value));
+}
+
+void TXMLtimeType::SetPrecipitation(const QString &Value)
+{
+    setTextElement(*this, QStringLiteral("precipitation"), Value);
+}
+
+// --- TXMLsymbolType ---
+
+int TXMLsymbolType::Number()
+{
+    return integerAttribute(*this, QStringLiteral("number"));
+}
+
+QString TXMLsymbolType::Name()
+{
+    return textAttribute(*this, QStringLiteral("name"));
+}
+
+QString TXMLsymbolType::Var()
+{
+    return textAttribute(*this, QStringLiteral("var"));
+}
+
+void TXMLsymbolType::SetNumber(int Value)
+{
+    SetAttribute(QStringLiteral("number"), Variant(Value));
+}
+
+void TXMLsymbolType::SetName(const QString &Value)
+{
+    SetAttribute(QStringLiteral("name"), Variant(Value));
+}
+
+void TXMLsymbolType::SetVar(const QString &Value)
+{
+    SetAttribute(QStringLiteral("var"), Variant(Value));
+}
+
+// --- TXMLwindDirectionType ---
+
+int TXMLwindDirectionType::Deg()
+{
+    return integerAttribute(*this, QStringLiteral("deg"));
+}
+
+QString TXMLwindDirectionType::Code()
+{
+    return textAttribute(*this, QStringLiteral("code"));
+}
+
+QString TXMLwindDirectionType::Name()
+{
+    return textAttribute(*this, QStringLiteral("name"));
+}
+
+void TXMLwindDirectionType::SetDeg(int Value)
+{
+    SetAttribute(QStringLiteral("deg"), Variant(Value));
+}
+
+void TXMLwindDirectionType::SetCode(const QString &Value)
+{
+    SetAttribute(QStringLiteral("code"), Variant(Value));
+}
+
+void TXMLwindDirectionType::SetName(const QString &Value)
+{
+    SetAttribute(QStringLiteral("name"), Variant(Value));
+}
+
+// --- TXMLwindSpeedType ---
+
+QString TXMLwindSpeedType::Mps()
+{
+    return textAttribute(*this, QStringLiteral("mps"));
+}
+
+QString TXMLwindSpeedType::Name()
+{
+    return textAttribute(*this, QStringLiteral("name"));
+}
+
+void TXMLwindSpeedType::SetMps(const QString &Value)
+{
+    SetAttribute(QStringLiteral("mps"), Variant(Value));
+}
+
+void TXMLwindSpeedType::SetName(const QString &Value)
+{
+    SetAttribute(QStringLiteral("name"), Variant(Value));
+}
+
+// --- TXMLtemperatureType ---
+
+QString TXMLtemperatureType::Day()
+{
+    return textAttribute(*this, QStringLiteral("day"));
+}
+
+QString TXMLtemperatureType::Min()
+{
+    return textAttribute(*this, QStringLiteral("min"));
+}
+
+QString TXMLtemperatureType::Max()
+{
+    return textAttribute(*this, QStringLiteral("max"));
+}
+
+QString TXMLtemperatureType::Night()
+{
+    return textAttribute(*this, QStringLiteral("night"));
+}
+
+QString TXMLtemperatureType::Eve()
+{
+    return textAttribute(*this, QStringLiteral("eve"));
+}
+
+QString TXMLtemperatureType::Morn()
+{
+    return textAttribute(*this, QStringLiteral("morn"));
+}
+
+void TXMLtemperatureType::SetDay(const QString &Value)
+{
+    SetAttribute(QStringLiteral("day"), Variant(Value));
+}
+
+void TXMLtemperatureType::SetMin(const QString &Value)
+{
+    SetAttribute(QStringLiteral("min"), Variant(Value));
+}
+
+void TXMLtemperatureType::SetMax(const QString &Value)
+{
+    SetAttribute(QStringLiteral("max"), Variant(Value));
+}
+
+void TXMLtemperatureType::SetNight(const QString &Value)
+{
+    SetAttribute(QStringLiteral("night"), Variant(Value));
+}
+
+void TXMLtemperatureType::SetEve(const QString &Value)
+{
+    SetAttribute(QStringLiteral("eve"), Variant(Value));
+}
+
+void TXMLtemperatureType::SetMorn(const QString &Value)
+{
+    SetAttribute(QStringLiteral("morn"), Variant(Value));
+}
+
+// --- TXMLpressureType ---
+
+QString TXMLpressureType::Unit()
+{
+    return textAttribute(*this, QStringLiteral("unit"));
+}
+
+QString TXMLpressureType::Value()
+{
+    return textAttribute(*this, QStringLiteral("value"));
+}
+
+void TXMLpressureType::SetUnit(const QString &Value)
+{
+    SetAttribute(QStringLiteral("unit"), Variant(Value));
+}
+
+void TXMLpressureType::SetValue(const QString &Value)
+{
+    SetAttribute(QStringLiteral("value"), Variant(Value));
+}
+
+// --- TXMLhumidityType ---
+
+int TXMLhumidityType::Value()
+{
+    return integerAttribute(*this, QStringLiteral("value"));
+}
+
+QString TXMLhumidityType::Unit()
+{
+    return textAttribute(*this, QStringLiteral("unit"));
+}
+
+void TXMLhumidityType::SetValue(int Value)
+{
+    SetAttribute(QStringLiteral("value"), Variant(Value));
+}
+
+void TXMLhumidityType::SetUnit(const QString &Value)
+{
+    SetAttribute(QStringLiteral("unit"), Variant(Value));
+}
+
+// --- TXMLcloudsType ---
+
+QString TXMLcloudsType::Value()
+{
+    return textAttribute(*this, QStringLiteral("value"));
+}
+
+int TXMLcloudsType::All()
+{
+    return integerAttribute(*this, QStringLiteral("all"));
+}
+
+QString TXMLcloudsType::Unit()
+{
+    return textAttribute(*this, QStringLiteral("unit"));
+}
+
+void TXMLcloudsType::SetValue(const QString &Value)
+{
+    SetAttribute(QStringLiteral("value"), Variant(Value));
+}
+
+void TXMLcloudsType::SetAll(int Value)
+{
+    SetAttribute(QStringLiteral("all"), Variant(Value));
+}
+
+void TXMLcloudsType::SetUnit(const QString &Value)
+{
+    SetAttribute(QStringLiteral("unit"), Variant(Value));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/xml_node.h"
+
+#include <QObject>
+
+/// An XML document: loaded from a file, bound to node classes, read through its nodes.
+class IXMLDocument : public virtual IInterface
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{395950C3-7E5D-11D4-83DA-00C04F60B2DD}");
+
+    /// Whether the document holds a document (loaded, or activated by a binding).
+    virtual bool Active() const = 0;
+    /// The document element, or null when there is none.
+    virtual Ref<IXMLNode> DocumentElement() = 0;
+    /// Binds the document element to a node class: registers `factory` for a document element
+    /// named `tagName` in `namespaceURI`, activates the document if it is not, rebinds the
+    /// document element afresh, creates it when the document has none, and returns it (an
+    /// object of the class when its tag matches, else a plain node).
+    virtual Ref<IXMLNode> GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI) = 0;
+    /// Parses the file and makes it the document, replacing the one before. A file that holds
+    /// no well-formed XML raises an Exception saying what is wrong and where, and leaves the
+    /// document as it was.
+    virtual void LoadFromFile(const QString &fileName) = 0;
+    virtual TXMLDocOptions Options() const = 0;
+    virtual void SetOptions(TXMLDocOptions options) = 0;
+};
+
+/// The document component of a window. It belongs to its Qt parent, not to the references
+/// taken to its IXMLDocument interface; references must not outlive it.
+/// The parser neither loads nor expands anything from outside the file (no DTD, no external
+/// or custom entities) and drops white space between elements.
+class TXMLDocument : public QObject, public virtual IXMLDocument
+{
+    Q_OBJECT
+
+public:
+    /// The options a new document component starts with.
+    static constexpr TXMLDocOptions DefaultOptions{doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl};
+
+    explicit TXMLDocument(QObject *owner = nullptr);
+    ~TXMLDocument() override;
+
+    void *QueryInterface(const QUuid &iid) override;
+    void AddRef() noexcept override {}
+    void Release() noexcept override {}
+
+    bool Active() const override { return documentNode_.get() != nullptr; }
+    Ref<IXMLNode> DocumentElement() override;
+    Ref<IXMLNode> GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI) override;
+    void LoadFromFile(const QString &fileName) override;
+    TXMLDocOptions Options() const override { return options_; }
+    void SetOptions(TXMLDocOptions options) override;
+
+private:
+    void Activate(std::shared_ptr<XMLDocumentData> data);
+
+    TXMLDocOptions options_ = DefaultOptions;
+    Ref<TXMLNode> documentNode_;
+};

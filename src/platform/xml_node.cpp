@@ -1,0 +1,404 @@
+#include "platform/xml_node.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+const char *localPart(const char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+QByteArray prefixPart(const char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? QByteArray(name, colon - name) : QByteArray();
+}
+
+// The namespace that `prefix` stands for at `element`, from the declarations in scope.
+QString namespaceOfPrefix(pugi::xml_node element, const QByteArray &prefix)
+{
+    if (prefix == "xml")
+        return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+    const QByteArray declaration = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix;
+    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent()) {
+        if (const pugi::xml_attribute a = n.attribute(declaration.constData()))
+            return QString::fromUtf8(a.value());
+    }
+    return {};
+}
+
+QString namespaceOfElement(pugi::xml_node element)
+{
+    return namespaceOfPrefix(element, prefixPart(element.name()));
+}
+
+struct StringWriter : pugi::xml_writer
+{
+    std::string text;
+    void write(const void *data, size_t size) override { text.append(static_cast<const char *>(data), size); }
+};
+} // namespace
+
+// --- TXMLNodeList ---
+
+void *TXMLNodeList::QueryInterface(const QUuid &iid)
+{
+    if (iid == IXMLNodeList::IID || iid == IInterface::IID)
+        return static_cast<IXMLNodeList *>(this);
+    return nullptr;
+}
+
+void TXMLNodeList::AddRef() noexcept
+{
+    owner_.AddRef();
+}
+
+void TXMLNodeList::Release() noexcept
+{
+    owner_.Release();
+}
+
+void TXMLNodeList::Build()
+{
+    if (built_)
+        return;
+    entries_.clear();
+    const pugi::xml_node owner = owner_.node_;
+    if (owner_.attribute_) {
+        // An attribute has neither children nor attributes.
+    } else if (kind_ == Kind::Children) {
+        for (pugi::xml_node child : owner.children())
+            entries_.push_back({child, {}, {}});
+    } else {
+        for (pugi::xml_attribute attribute : owner.attributes())
+            entries_.push_back({owner, attribute, {}});
+    }
+    built_ = true;
+}
+
+void TXMLNodeList::Discard()
+{
+    built_ = false;
+    entries_.clear();
+}
+
+int TXMLNodeList::Count()
+{
+    Build();
+    return int(entries_.size());
+}
+
+Ref<IXMLNode> TXMLNodeList::Nodes(int index)
+{
+    Build();
+    if (index < 0 || index >= int(entries_.size()))
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return Ref<IXMLNode>(ObjectAt(index));
+}
+
+Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    int index = IndexOf(utf8);
+    if (index < 0) {
+        if (!(owner_.Options() & doNodeAutoCreate))
+            throw Exception(QStringLiteral("Node \"%1\" not found").arg(name));
+        index = kind_ == Kind::Children ? InsertNode(-1, pugi::node_element, owner_.NewChildName(utf8))
+                                        : AppendAttribute(utf8);
+    }
+    return Ref<IXMLNode>(ObjectAt(index));
+}
+
+Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
+{
+    const int index = IndexOf(name.toUtf8());
+    return index < 0 ? Ref<IXMLNode>() : Ref<IXMLNode>(ObjectAt(index));
+}
+
+int TXMLNodeList::IndexOf(const QByteArray &name)
+{
+    Build();
+    const QString requiredNamespace = kind_ == Kind::Children ? owner_.NamespaceURI() : QString();
+    const auto nameAt = [this, &requiredNamespace](const Entry &entry) -> const char * {
+        if (kind_ == Kind::Attributes)
+            return entry.attribute.name();
+        if (entry.node.type() != pugi::node_element)
+            return nullptr;
+        if (!requiredNamespace.isEmpty() && namespaceOfElement(entry.node) != requiredNamespace)
+            return nullptr;
+        return entry.node.name();
+    };
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const char *candidate = nameAt(entries_[i]);
+        if (candidate && name == candidate)
+            return int(i);
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const char *candidate = nameAt(entries_[i]);
+        if (candidate && name == localPart(candidate))
+            return int(i);
+    }
+    return -1;
+}
+
+TXMLNode *TXMLNodeList::ObjectAt(int index)
+{
+    Entry &entry = entries_[size_t(index)];
+    if (!entry.object) {
+        const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
+        const NodeFactory factory = element ? owner_.ChildClassFor(entry.node) : &CreateNode<TXMLNode>;
+        TXMLNode *object = factory(XMLNodeInit{owner_.document_, entry.node, entry.attribute});
+        entry.object = Ref<TXMLNode>(object);
+        object->AfterConstruction();
+    }
+    return entry.object.get();
+}
+
+int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
+{
+    Build();
+    pugi::xml_node &owner = owner_.node_;
+    const bool atEnd = index < 0 || index >= int(entries_.size());
+    pugi::xml_node created = atEnd ? owner.append_child(type) : owner.insert_child_before(type, entries_[size_t(index)].node);
+    if (!created)
+        throw Exception(QStringLiteral("Cannot add a node to \"%1\"").arg(owner_.NodeName()));
+    if (!name.isEmpty())
+        created.set_name(name.constData());
+    const size_t position = atEnd ? entries_.size() : size_t(index);
+    entries_.insert(entries_.begin() + ptrdiff_t(position), Entry{created, {}, {}});
+    return int(position);
+}
+
+int TXMLNodeList::AppendAttribute(const QByteArray &name)
+{
+    Build();
+    const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
+    if (!created)
+        throw Exception(QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
+    entries_.push_back({owner_.node_, created, {}});
+    return int(entries_.size() - 1);
+}
+
+// --- TXMLNode ---
+
+TXMLNode::TXMLNode(const XMLNodeInit &init)
+    : document_(init.document), node_(init.node), attribute_(init.attribute)
+{}
+
+void *TXMLNode::QueryInterface(const QUuid &iid)
+{
+    if (iid == IXMLNode::IID || iid == IInterface::IID)
+        return static_cast<IXMLNode *>(this);
+    return nullptr;
+}
+
+TNodeType TXMLNode::NodeType() const
+{
+    if (attribute_)
+        return TNodeType::Attribute;
+    switch (node_.type()) {
+    case pugi::node_element:
+        return TNodeType::Element;
+    case pugi::node_pcdata:
+        return TNodeType::Text;
+    case pugi::node_cdata:
+        return TNodeType::CData;
+    case pugi::node_document:
+        return TNodeType::Document;
+    default:
+        return TNodeType::Other;
+    }
+}
+
+QString TXMLNode::NodeName() const
+{
+    switch (NodeType()) {
+    case TNodeType::Attribute:
+        return QString::fromUtf8(attribute_.name());
+    case TNodeType::Text:
+        return QStringLiteral("#text");
+    case TNodeType::CData:
+        return QStringLiteral("#cdata-section");
+    case TNodeType::Document:
+        return QStringLiteral("#document");
+    default:
+        return QString::fromUtf8(node_.name());
+    }
+}
+
+QString TXMLNode::LocalName() const
+{
+    if (attribute_)
+        return QString::fromUtf8(localPart(attribute_.name()));
+    if (node_.type() == pugi::node_element)
+        return QString::fromUtf8(localPart(node_.name()));
+    return NodeName();
+}
+
+QString TXMLNode::NamespaceURI() const
+{
+    if (attribute_) {
+        // An attribute without a prefix is in no namespace, whatever its element's is.
+        const QByteArray prefix = prefixPart(attribute_.name());
+        return prefix.isEmpty() ? QString() : namespaceOfPrefix(node_, prefix);
+    }
+    return node_.type() == pugi::node_element ? namespaceOfElement(node_) : QString();
+}
+
+Ref<IXMLNodeList> TXMLNode::ChildNodes()
+{
+    return Ref<IXMLNodeList>(&childNodes_);
+}
+
+Ref<IXMLNodeList> TXMLNode::AttributeNodes()
+{
+    return Ref<IXMLNodeList>(&attributeNodes_);
+}
+
+pugi::xml_node TXMLNode::TextHolder()
+{
+    childNodes_.Build();
+    if (childNodes_.entries_.empty())
+        childNodes_.InsertNode(-1, pugi::node_pcdata);
+    const auto &entries = childNodes_.entries_;
+    const pugi::xml_node_type only = entries.size() == 1 ? entries.front().node.type() : pugi::node_null;
+    if (only != pugi::node_pcdata && only != pugi::node_cdata)
+        throw Exception(QStringLiteral("Element does not contain a single text node"));
+    return entries.front().node;
+}
+
+QString TXMLNode::Text()
+{
+    if (attribute_)
+        return QString::fromUtf8(attribute_.value());
+    if (node_.type() == pugi::node_element)
+        return QString::fromUtf8(TextHolder().value());
+    return QString::fromUtf8(node_.value());
+}
+
+void TXMLNode::SetText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (attribute_)
+        attribute_.set_value(utf8.constData());
+    else if (node_.type() == pugi::node_element)
+        TextHolder().set_value(utf8.constData());
+    else
+        node_.set_value(utf8.constData());
+}
+
+Variant TXMLNode::NodeValue()
+{
+    const QString text = Text();
+    return text.isEmpty() ? Variant() : Variant(text);
+}
+
+void TXMLNode::SetNodeValue(const Variant &value)
+{
+    SetText(value.ToText());
+}
+
+Variant TXMLNode::GetAttribute(const QString &name)
+{
+    if (const pugi::xml_attribute a = node_.attribute(name.toUtf8().constData()))
+        return Variant(QString::fromUtf8(a.value()));
+    return Options() & doAttrNull ? Variant() : Variant(QString());
+}
+
+void TXMLNode::SetAttribute(const QString &name, const Variant &value)
+{
+    const QByteArray utf8 = name.toUtf8();
+    pugi::xml_attribute a = node_.attribute(utf8.constData());
+    if (!a) {
+        const int index = attributeNodes_.AppendAttribute(utf8);
+        a = attributeNodes_.entries_[size_t(index)].attribute;
+    }
+    a.set_value(value.ToText().toUtf8().constData());
+}
+
+QByteArray TXMLNode::NewChildName(const QByteArray &tagName) const
+{
+    const QByteArray prefix = node_.type() == pugi::node_element ? prefixPart(node_.name()) : QByteArray();
+    if ((Options() & doAutoPrefix) && !prefix.isEmpty() && !tagName.contains(':'))
+        return prefix + ':' + tagName;
+    return tagName;
+}
+
+Ref<IXMLNode> TXMLNode::AddChild(const QString &tagName, int index)
+{
+    const int position = childNodes_.InsertNode(index, pugi::node_element, NewChildName(tagName.toUtf8()));
+    return Ref<IXMLNode>(childNodes_.ObjectAt(position));
+}
+
+QString TXMLNode::XML() const
+{
+    if (attribute_)
+        return QStringLiteral("%1=\"%2\"").arg(NodeName(), QString::fromUtf8(attribute_.value()));
+    StringWriter writer;
+    node_.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
+    return QString::fromUtf8(writer.text);
+}
+
+void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
+{
+    const QByteArray tag = tagName.toUtf8();
+    auto same = std::find_if(childClasses_.begin(), childClasses_.end(), [&](const ChildClass &c) {
+        return c.tagName == tag && c.namespaceURI == namespaceURI;
+    });
+    if (same != childClasses_.end())
+        same->factory = factory;
+    else
+        childClasses_.push_back({tag, namespaceURI, factory});
+    childNodes_.Discard();
+}
+
+NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
+{
+    const char *name = child.name();
+    for (const ChildClass &registered : childClasses_) {
+        if (registered.tagName != name && registered.tagName != localPart(name))
+            continue;
+        const QString required = registered.namespaceURI.isEmpty() ? NamespaceURI() : registered.namespaceURI;
+        if (namespaceOfElement(child) == required)
+            return registered.factory;
+    }
+    return &CreateNode<TXMLNode>;
+}
+
+// --- TXMLNodeCollection ---
+
+bool TXMLNodeCollection::IsItem(int childIndex)
+{
+    const auto &entry = childNodes_.entries_[size_t(childIndex)];
+    if (entry.node.type() != pugi::node_element || itemTag_ != localPart(entry.node.name()))
+        return false;
+    return childNodes_.ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
+}
+
+int TXMLNodeCollection::Count()
+{
+    const int children = childNodes_.Count();
+    int items = 0;
+    for (int i = 0; i < children; ++i)
+        items += IsItem(i) ? 1 : 0;
+    return items;
+}
+
+Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
+{
+    const int children = childNodes_.Count();
+    for (int i = 0, item = 0; index >= 0 && i < children; ++i) {
+        if (IsItem(i) && item++ == index)
+            return Ref<IXMLNode>(childNodes_.ObjectAt(i));
+    }
+    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)
+{
+    if (itemTag_.isEmpty())
+        throw Exception(QStringLiteral("ItemTag property is not initialized"));
+    return AddChild(QString::fromUtf8(itemTag_), index);
+}

@@ -1,0 +1,269 @@
+#pragma once
+
+#include "platform/interface.h"
+#include "platform/variant.h"
+
+#include <QFlags>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <vector>
+
+class IXMLNodeList;
+class TXMLNode;
+
+/// Options of a document that change how its nodes behave.
+enum TXMLDocOption {
+    /// A child element or attribute looked up by name and missing is created empty
+    /// (an element appended as the last child, an attribute with an empty value).
+    doNodeAutoCreate = 0x1,
+    /// GetAttribute gives null, not empty text, for a missing attribute.
+    doAttrNull = 0x2,
+    /// An element created below a prefixed element gets the same prefix.
+    doAutoPrefix = 0x4,
+    /// A document element created with a namespace gets its namespace declaration.
+    doNamespaceDecl = 0x8,
+};
+Q_DECLARE_FLAGS(TXMLDocOptions, TXMLDocOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TXMLDocOptions)
+
+/// A parsed document and its options, shared by the document component and by every node
+/// object made for it, so that a node stays usable for as long as anyone holds it.
+struct XMLDocumentData
+{
+    pugi::xml_document dom;
+    TXMLDocOptions options;
+};
+
+enum class TNodeType { Element, Attribute, Text, CData, Document, Other };
+
+/// A node of an XML document: an element, an attribute, a text or the document itself.
+class IXMLNode : public virtual IInterface
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{EB906897-95A1-4C5E-93EC-455CD81744DC}");
+
+    virtual TNodeType NodeType() const = 0;
+    /// The qualified name ("prefix:local", or "local"); "#text", "#cdata-section", "#document".
+    virtual QString NodeName() const = 0;
+    /// The name without its prefix.
+    virtual QString LocalName() const = 0;
+    /// The namespace of the node's prefix (or default namespace) in scope; empty for none.
+    virtual QString NamespaceURI() const = 0;
+
+    /// The child nodes in document order.
+    virtual Ref<IXMLNodeList> ChildNodes() = 0;
+    /// The attributes of an element as nodes, in document order; empty for other nodes.
+    virtual Ref<IXMLNodeList> AttributeNodes() = 0;
+
+    /// An attribute's value, a text's content, or an element's single text: an element
+    /// without children reads as empty text (and gets an empty text node); any other element
+    /// raises "Element does not contain a single text node".
+    virtual QString Text() = 0;
+    /// Replaces the text under the same rule as Text.
+    virtual void SetText(const QString &text) = 0;
+    /// Text as a variant; empty text is the null variant.
+    virtual Variant NodeValue() = 0;
+    /// Sets the text to the variant's text form.
+    virtual void SetNodeValue(const Variant &value) = 0;
+
+    /// The attribute's value; a missing one is null with doAttrNull, else empty text.
+    virtual Variant GetAttribute(const QString &name) = 0;
+    /// Creates or sets the attribute to the variant's text form (null as empty text).
+    virtual void SetAttribute(const QString &name, const Variant &value) = 0;
+
+    /// Inserts a new element in this node's namespace at `index` of the child list (-1 for
+    /// the end) and returns it.
+    virtual Ref<IXMLNode> AddChild(const QString &tagName, int index = -1) = 0;
+
+    /// The node and everything below it as XML text, indented by two blanks a level.
+    virtual QString XML() const = 0;
+};
+
+/// The child nodes or the attributes of one node.
+class IXMLNodeList : public virtual IInterface
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{11A2759A-566C-4B1B-95E6-11751548B74C}");
+
+    virtual int Count() = 0;
+    /// The node at `index`; outside the list raises "List index out of bounds (%d)".
+    virtual Ref<IXMLNode> Nodes(int index) = 0;
+    /// The first node whose qualified name, or else whose local name, is `name` (case
+    /// sensitive; in the child list of a node with a namespace, only nodes in it count).
+    /// A missing one is created empty with doNodeAutoCreate; else raises "Node "%s" not found".
+    virtual Ref<IXMLNode> Nodes(const QString &name) = 0;
+    /// As Nodes(name), but a missing node is null and nothing is created.
+    virtual Ref<IXMLNode> FindNode(const QString &name) = 0;
+};
+
+/// A node whose children named by an item tag form a list of items.
+class IXMLNodeCollection : public virtual IXMLNode
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{AAEDCACD-8849-4507-A4D5-10BC9DCFD9D2}");
+
+    /// The number of items.
+    virtual int Count() = 0;
+    /// The item at `index`; outside the items raises "List index out of bounds (%d)".
+    virtual Ref<IXMLNode> Nodes(int index) = 0;
+};
+
+/// Where a node object stands in its document; only the XML layer makes one.
+struct XMLNodeInit
+{
+    std::shared_ptr<XMLDocumentData> document;
+    pugi::xml_node node;           ///< the node itself, or for an attribute its element
+    pugi::xml_attribute attribute; ///< set for an attribute node
+};
+
+/// Makes a node object of some node class for the XML layer.
+using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
+
+/// The factory for node class T.
+template<class T>
+TXMLNode *CreateNode(const XMLNodeInit &init)
+{
+    return new T(init);
+}
+
+/// The child nodes or the attributes of one node, listed when first asked for. It shares its
+/// owner's reference count: a reference to the list keeps the node alive.
+class TXMLNodeList final : public IXMLNodeList
+{
+public:
+    enum class Kind { Children, Attributes };
+
+    TXMLNodeList(TXMLNode &owner, Kind kind) : owner_(owner), kind_(kind) {}
+
+    void *QueryInterface(const QUuid &iid) override;
+    void AddRef() noexcept override;
+    void Release() noexcept override;
+
+    int Count() override;
+    Ref<IXMLNode> Nodes(int index) override;
+    Ref<IXMLNode> Nodes(const QString &name) override;
+    Ref<IXMLNode> FindNode(const QString &name) override;
+
+private:
+    friend class TXMLNode;
+    friend class TXMLNodeCollection;
+    friend class TXMLDocument;
+
+    struct Entry
+    {
+        pugi::xml_node node;
+        pugi::xml_attribute attribute;
+        Ref<TXMLNode> object;
+    };
+
+    void Build();
+    void Discard();
+    int IndexOf(const QByteArray &name);
+    TXMLNode *ObjectAt(int index);
+    /// Creates a DOM node of `type` (an element named `name`) before entry `index`, or at the
+    /// end for -1, and returns its index.
+    int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name = {});
+    /// Adds an empty attribute to the owner element and returns its index.
+    int AppendAttribute(const QByteArray &name);
+
+    TXMLNode &owner_;
+    Kind kind_;
+    bool built_ = false;
+    std::vector<Entry> entries_;
+};
+
+/// The platform's node object: a view of one DOM node that reads and writes the document on
+/// every call and caches only its lists of child and attribute node objects.
+class TXMLNode : public TInterfacedObject, public virtual IXMLNode
+{
+public:
+    explicit TXMLNode(const XMLNodeInit &init);
+    TXMLNode(const TXMLNode &) = delete;
+    TXMLNode &operator=(const TXMLNode &) = delete;
+
+    void *QueryInterface(const QUuid &iid) override;
+
+    TNodeType NodeType() const override;
+    QString NodeName() const override;
+    QString LocalName() const override;
+    QString NamespaceURI() const override;
+    Ref<IXMLNodeList> ChildNodes() override;
+    Ref<IXMLNodeList> AttributeNodes() override;
+    QString Text() override;
+    void SetText(const QString &text) override;
+    Variant NodeValue() override;
+    void SetNodeValue(const Variant &value) override;
+    Variant GetAttribute(const QString &name) override;
+    void SetAttribute(const QString &name, const Variant &value) override;
+    Ref<IXMLNode> AddChild(const QString &tagName, int index = -1) override;
+    QString XML() const override;
+
+    /// Runs once the layer has made the object, before anyone uses it; node classes register
+    /// their child classes here.
+    virtual void AfterConstruction() {}
+
+    /// Makes child elements named `tagName` in `namespaceURI` (empty: this node's namespace)
+    /// objects of the class `factory` makes; a second registration of a tag replaces the
+    /// first. Discards the cached child list, so it belongs before the children are listed.
+    void RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI = {});
+
+    template<class T>
+    void RegisterChildNode(const QString &tagName, const QString &namespaceURI = {})
+    {
+        RegisterChildNode(tagName, &CreateNode<T>, namespaceURI);
+    }
+
+private:
+    friend class TXMLNodeList;
+    friend class TXMLNodeCollection;
+    friend class TXMLDocument;
+
+    struct ChildClass
+    {
+        QByteArray tagName;
+        QString namespaceURI;
+        NodeFactory factory;
+    };
+
+    NodeFactory ChildClassFor(pugi::xml_node child) const;
+    /// The name of a new child element in this node's namespace: with doAutoPrefix it takes
+    /// this element's prefix.
+    QByteArray NewChildName(const QByteArray &tagName) const;
+    /// The text node that holds an element's text, created when the element is empty.
+    pugi::xml_node TextHolder();
+    TXMLDocOptions Options() const { return document_->options; }
+
+    std::shared_ptr<XMLDocumentData> document_;
+    pugi::xml_node node_;
+    pugi::xml_attribute attribute_;
+    TXMLNodeList childNodes_{*this, TXMLNodeList::Kind::Children};
+    TXMLNodeList attributeNodes_{*this, TXMLNodeList::Kind::Attributes};
+    std::vector<ChildClass> childClasses_;
+};
+
+/// A node whose children named by its item tag, and implementing its item interface, are its
+/// items, in document order.
+class TXMLNodeCollection : public TImplements<TXMLNode, IXMLNodeCollection>
+{
+public:
+    using TImplements::TImplements;
+
+    int Count() override;
+    Ref<IXMLNode> Nodes(int index) override;
+
+protected:
+    void SetItemTag(const QString &tagName) { itemTag_ = tagName.toUtf8(); }
+    void SetItemInterface(const QUuid &iid) { itemInterface_ = iid; }
+    /// Inserts a new item element at `index` of the child list (-1 for the end) and returns
+    /// it; without an item tag raises "ItemTag property is not initialized".
+    Ref<IXMLNode> AddItem(int index);
+
+private:
+    bool IsItem(int childIndex);
+
+    QByteArray itemTag_;
+    QUuid itemInterface_;
+};

@@ -1,0 +1,210 @@
+// The XML document layer beneath the binding: loading, lookups, options, interfaces, and
+// documents that are broken or hostile.
+
+#include "daily.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+
+namespace {
+QString resultOf(const std::function<QString()> &read)
+{
+    try {
+        return read();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+}
+} // namespace
+
+class XmlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseFailures_data();
+    void parseFailures();
+    void missingFileRaises();
+    void hostileDocuments_data();
+    void hostileDocuments();
+    void autoCreationOff_data();
+    void autoCreationOff();
+    void attributeAccessorAndNullOption();
+    void namespacedLookup();
+    void interfaceQueries();
+    void nullReferenceRaises();
+    void itemTagMustBeSet();
+};
+
+void XmlTest::parseFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty file") << QByteArray() << "No document element found at line 1, column 1";
+    QTest::newRow("white space only") << QByteArray("  \n ") << "No document element found";
+    QTest::newRow("truncated") << QByteArray("<weatherdata>\n<location><name>Utr") << "line 2";
+    QTest::newRow("mismatched tags") << QByteArray("<weatherdata>\n  <a></b>\n</weatherdata>")
+                                     << "Start-end tags mismatch at line 2";
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "No document element found at line 3";
+    QTest::newRow("JSON error answer") << QByteArray(R"({"cod":401,"message":"Invalid API key"})") << "No document element";
+    QTest::newRow("two document elements") << QByteArray("<a/><b/>") << "More than one document element";
+}
+
+void XmlTest::parseFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    TXMLDocument document;
+    document.LoadFromFile(testData(QStringLiteral("forecast_breda.xml")));
+    const QString message = resultOf([&] {
+        loadText(document, content);
+        return QStringLiteral("(loaded)");
+    });
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("is not a well-formed XML document")), qPrintable(message));
+    // The document loaded before is still there.
+    QCOMPARE(BindWeatherData(&document)->Location()->Name(), QStringLiteral("Breda"));
+}
+
+void XmlTest::missingFileRaises()
+{
+    TXMLDocument document;
+    const QString message = resultOf([&] {
+        document.LoadFromFile(QStringLiteral("/nonexistent/vm1234.tmp"));
+        return QString();
+    });
+    QVERIFY2(message.startsWith(QLatin1String("Cannot open file \"/nonexistent/vm1234.tmp\"")), qPrintable(message));
+    QVERIFY(!document.Active());
+}
+
+void XmlTest::hostileDocuments_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    const QByteArray externalEntity = R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY e SYSTEM "file:///etc/passwd">]>)"
+                                      R"(<weatherdata><location><name>&e;</name></location></weatherdata>)";
+    QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "hahahahahahahahahahahaha">)";
+    for (char c = 'b'; c <= 'k'; ++c)
+        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
+    laughs += R"(]><weatherdata><location><name>&k;</name></location></weatherdata>)";
+    QByteArray deep = "<weatherdata><location><name>diep</name></location>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</x>";
+    deep += "</weatherdata>";
+    const QByteArray hugeAttribute = "<weatherdata><location><name>groot</name></location><sun rise=\""
+                                     + QByteArray(8 << 20, 'z') + "\"/></weatherdata>";
+    QTest::newRow("external entity is not fetched") << externalEntity << "&e;";
+    QTest::newRow("entity expansion is not done") << laughs << "&k;";
+    QTest::newRow("deep nesting") << deep << "diep";
+    QTest::newRow("huge attribute") << hugeAttribute << "groot";
+}
+
+void XmlTest::hostileDocuments()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    TXMLDocument document;
+    loadText(document, content);
+    QCOMPARE(BindWeatherData(&document)->Location()->Name(), name);
+}
+
+void XmlTest::autoCreationOff_data()
+{
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing element") << 0 << "Node \"country\" not found";
+    QTest::newRow("missing attribute") << 1 << "Node \"var\" not found";
+    QTest::newRow("present values read as before") << 2 << "Breda 801";
+}
+
+void XmlTest::autoCreationOff()
+{
+    QFETCH(int, read);
+    QFETCH(QString, expected);
+    TXMLDocument document;
+    document.SetOptions(TXMLDocument::DefaultOptions & ~TXMLDocOptions(doNodeAutoCreate));
+    document.LoadFromFile(testData(QStringLiteral("forecast_breda.xml")));
+    const auto weatherdata = BindWeatherData(&document);
+    const QString before = document.DocumentElement()->XML();
+    const std::function<QString()> reads[] = {
+        [&] { return weatherdata->Location()->Country(); },
+        [&] { return weatherdata->Forecast()->Time(0)->Symbol()->Var(); },
+        [&] {
+            return weatherdata->Location()->Name() + u' '
+                   + QString::number(weatherdata->Forecast()->Time(0)->Symbol()->Number());
+        },
+    };
+    QCOMPARE(resultOf(reads[read]), expected);
+    QCOMPARE(document.DocumentElement()->XML(), before);
+}
+
+void XmlTest::attributeAccessorAndNullOption()
+{
+    TXMLDocument document;
+    loadText(document, R"(<weatherdata><sun rise="06:00" set=""/></weatherdata>)");
+    const auto sun = BindWeatherData(&document)->Sun();
+    QCOMPARE(sun->GetAttribute(QStringLiteral("rise")), Variant(QStringLiteral("06:00")));
+    QCOMPARE(sun->GetAttribute(QStringLiteral("set")), Variant(QString()));
+    QVERIFY(sun->GetAttribute(QStringLiteral("noon")).IsNull());
+    document.SetOptions(TXMLDocument::DefaultOptions & ~TXMLDocOptions(doAttrNull));
+    QCOMPARE(sun->GetAttribute(QStringLiteral("noon")), Variant(QString()));
+    // The accessor never creates what it does not find; the binding's attribute list does.
+    QVERIFY(!sun->XML().contains(QLatin1String("noon")));
+}
+
+void XmlTest::namespacedLookup()
+{
+    TXMLDocument document;
+    loadText(document, R"(<root><p:place xmlns:p="urn:place"><name>buiten</name><p:name>binnen</p:name></p:place></root>)");
+    const auto place = document.DocumentElement()->ChildNodes()->Nodes(0);
+    QCOMPARE(place->NamespaceURI(), QStringLiteral("urn:place"));
+    QCOMPARE(place->ChildNodes()->Nodes(QStringLiteral("name"))->Text(), QStringLiteral("binnen"));
+    const auto created = place->ChildNodes()->Nodes(QStringLiteral("country"));
+    QCOMPARE(created->NodeName(), QStringLiteral("p:country"));
+    QCOMPARE(created->NamespaceURI(), QStringLiteral("urn:place"));
+}
+
+void XmlTest::interfaceQueries()
+{
+    TXMLDocument document;
+    document.LoadFromFile(testData(QStringLiteral("forecast_full.xml")));
+    const auto weatherdata = BindWeatherData(&document);
+    const Ref<IXMLNode> asNode = weatherdata;
+    QVERIFY(Supports<IXMLweatherdataType>(asNode));
+    QVERIFY(!Supports<IXMLtimeType>(asNode));
+    QVERIFY(!Supports<IXMLNodeCollection>(asNode));
+    QVERIFY(Supports<IXMLNodeCollection>(weatherdata->Forecast()));
+    QVERIFY(Supports<IXMLDocument>(static_cast<IXMLDocument *>(&document)));
+    QVERIFY(!Supports<IXMLNode>(static_cast<IXMLDocument *>(&document)));
+    QVERIFY(!Supports<IXMLNode>(static_cast<IInterface *>(nullptr)));
+    // A text element is a plain node: asking it for a bound interface gives null, not an error.
+    QVERIFY(!Supports<IXMLlocationType>(weatherdata->ChildNodes()->Nodes(QStringLiteral("credit"))));
+}
+
+void XmlTest::nullReferenceRaises()
+{
+    const Ref<IXMLtimeType> none;
+    QCOMPARE(resultOf([&] { return none->Day(); }), QStringLiteral("Access through a null interface reference"));
+}
+
+void XmlTest::itemTagMustBeSet()
+{
+    // A collection made for an element that no class was registered for keeps no item tag.
+    class TUntagged : public TXMLNodeCollection
+    {
+    public:
+        using TXMLNodeCollection::TXMLNodeCollection;
+        Ref<IXMLNode> Add() { return AddItem(-1); }
+    };
+    TXMLDocument document;
+    const Ref<IXMLNode> root = document.GetDocBinding(QStringLiteral("list"), &CreateNode<TUntagged>, QString());
+    auto *untagged = dynamic_cast<TUntagged *>(root.get());
+    QVERIFY(untagged);
+    QCOMPARE(resultOf([&] { return untagged->Add()->NodeName(); }), QStringLiteral("ItemTag property is not initialized"));
+    QCOMPARE(untagged->Count(), 0);
+}
+
+VELMORA2_TEST_MAIN(XmlTest)
+#include "tst_xml.moc"
