@@ -1,6 +1,9 @@
 #pragma once
 
+#include "forecast_service.h"
 #include "platform/form.h"
+#include "platform/system_error.h"
+#include "platform/xml_document.h"
 #include "ui_TForm1.h"
 
 /// The main window, where the user types a place and asks for its forecast, and the home of
@@ -12,9 +15,23 @@ class TForm1 : public TForm, public Ui::TForm1
 public:
     explicit TForm1(QWidget *Owner = nullptr);
 
+    /// Holds the last downloaded forecast document.
+    TXMLDocument *XMLWeatherData;
+
+    // The notification-area icon and the visual-style manifest of the window's design have no
+    // counterpart here: the icon never shows, and Qt gives every control the desktop's style.
+
 public slots:
-    /// The forecast controller, run by a click on btnGetWeatherData.
+    /// The forecast controller, run by a click on btnGetWeatherData: asks the service for the
+    /// typed place's forecast and shows it in the forecast window.
     void btnGetWeatherDataClick(QObject *Sender);
+
+private:
+    /// Downloads `URL` into a new temporary file, reporting download failures in boxes, and
+    /// loads the file into XMLWeatherData; a file that holds no forecast raises.
+    void DownloadForecast(const QString &URL, const ForecastSettings &Settings);
+    /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
+    void ShowSystemError(const SystemError &Error);
 };
 
 /// The one main window, created first at start-up.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/download.h"
+
+#include <QString>
+
+#include <chrono>
+
+/// Where the forecast service is and how it is asked: the settings, read from the INI file
+/// velmora2/velmora2.conf in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+struct ForecastSettings
+{
+    /// "ForecastHost": the service's host name, with a port if needed ("127.0.0.1:8080");
+    /// api.openweathermap.org when not set.
+    QString ForecastHost;
+    /// "ForecastApiKey": the service's application key, 32 lowercase hexadecimal characters.
+    /// A secret: it appears in no message.
+    QString ForecastApiKey;
+    /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
+    /// takes at most 10 of them).
+    std::chrono::seconds Timeout{30};
+
+    /// Reads the settings. Raises an Exception naming the settings file when the key is missing
+    /// or malformed, or the host or timeout is not usable.
+    static ForecastSettings Read();
+    /// The settings file's path.
+    static QString FileName();
+};
+
+/// The "System Error" text for a failed download: the transfer's own text, or for an HTTP
+/// error the status with the service's message from the body (XML or JSON) when it sent one;
+/// for 401 also what a refused key means. Any occurrence of `apiKey` is masked.
+SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey);

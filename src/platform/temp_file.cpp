@@ -1,0 +1,23 @@
+#include "platform/temp_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+NewTempFile CreateTempFile(const QString &prefix)
+{
+    // Not QDir::tempPath(): it turns a missing $TMPDIR into an empty path, that is "/".
+    QString folder = qEnvironmentVariable("TMPDIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/tmp");
+    const QString suffix = QStringLiteral(".tmp");
+    QByteArray name = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX") + suffix);
+    // mkstemps opens with O_CREAT | O_EXCL and mode 0600.
+    const int fd = ::mkstemps(name.data(), int(suffix.size()));
+    if (fd < 0)
+        return {QString(), SystemError::FromErrno(errno)};
+    ::close(fd);
+    return {QFile::decodeName(name), SystemError()};
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "daily.h"
+#include "forecast_standin.h"
+#include "main_mvc.h"
+#include "notify_window.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+/// The program's two windows asking a stand-in forecast service on 127.0.0.1, with a settings
+/// file and a temporary folder of their own, and the message boxes recorded.
+class ForecastFixture
+{
+public:
+    static inline const QString apiKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+    ForecastFixture() : service(apiKey), previousTmpdir_(qgetenv("TMPDIR"))
+    {
+        if (!Form1) {
+            Application->CreateForm(Form1);
+            Application->CreateForm(Form2);
+        }
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        service.Start();
+        WriteSettings(service.Host(), apiKey);
+    }
+    ~ForecastFixture() { qputenv("TMPDIR", previousTmpdir_); }
+    ForecastFixture(const ForecastFixture &) = delete;
+    ForecastFixture &operator=(const ForecastFixture &) = delete;
+
+    /// Writes the program's settings file; an empty value leaves the key out.
+    void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0) const
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
+        settings.clear();
+        if (!host.isEmpty())
+            settings.setValue(QStringLiteral("ForecastHost"), host);
+        if (!key.isEmpty())
+            settings.setValue(QStringLiteral("ForecastApiKey"), key);
+        if (timeoutSeconds > 0)
+            settings.setValue(QStringLiteral("TimeoutSeconds"), timeoutSeconds);
+    }
+
+    /// Types `place` into the place field and clicks the button, as the user does.
+    void Ask(const QString &place) const
+    {
+        Form1->edtwCity->setText(place);
+        QTest::mouseClick(Form1->btnGetWeatherData, Qt::LeftButton);
+    }
+
+    /// The "vm*.tmp" files in the temporary folder.
+    QStringList TempFiles() const
+    {
+        return QDir(temp.path()).entryList({QStringLiteral("vm*.tmp")}, QDir::Files, QDir::Name);
+    }
+
+    /// The texts of the recorded boxes with the given icon.
+    QStringList Boxes(QMessageBox::Icon icon) const
+    {
+        QStringList texts;
+        for (const MessageBoxContent &box : boxes.boxes)
+            if (box.icon == icon)
+                texts << box.text;
+        return texts;
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir temp;
+    ForecastStandIn service;
+    RecordedMessageBoxes boxes;
+
+private:
+    QByteArray previousTmpdir_;
+};

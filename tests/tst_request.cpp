@@ -1,0 +1,219 @@
+// The forecast request: the URL the service receives, the download into a temporary file, and
+// every failure as the user sees it.
+
+#include "forecast_fixture.h"
+
+namespace {
+const QString queryTail = QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + ForecastFixture::apiKey;
+// A loopback address on which nothing listens.
+const QString nobodyListens = QStringLiteral("127.0.0.1:1");
+} // namespace
+
+class RequestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placeReachesServiceAsTyped_data();
+    void placeReachesServiceAsTyped();
+    void failures_data();
+    void failures();
+    void refusedKey();
+    void twoClicksLeaveTwoFiles();
+    void temporaryFileNotCreated();
+    void unusableSettings_data();
+    void unusableSettings();
+    void failureTexts_data();
+    void failureTexts();
+};
+
+void RequestTest::placeReachesServiceAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("empty field") << "" << "" << QStringList();
+    QTest::newRow("260 characters") << QString(260, u'a') << QString(260, u'a') << QStringList();
+    QTest::newRow("261 characters") << QString(261, u'a') << "" << QStringList{"The entered city is wrong!"};
+    QTest::newRow("blanks kept") << " Den  Haag " << " Den  Haag " << QStringList();
+    QTest::newRow("non-ASCII") << "Kraków Zürich ß 東京" << "Kraków Zürich ß 東京" << QStringList();
+    QTest::newRow("characters of a query") << "a&b=c#d+e?f/g%h;APPID=x" << "a&b=c#d+e?f/g%h;APPID=x" << QStringList();
+}
+
+void RequestTest::placeReachesServiceAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, received);
+    QFETCH(QStringList, messages);
+    ForecastFixture fixture;
+    fixture.Ask(typed);
+    const auto requests = fixture.service.Requests();
+    QCOMPARE(requests.size(), 1);
+    const auto &request = requests.front();
+    QCOMPARE(request.params.value(QStringLiteral("q")), received);
+    QCOMPARE(request.params.size(), 6);
+    QVERIFY(request.target.startsWith("/data/2.5/forecast/daily?q="));
+    QVERIFY(request.target.endsWith(queryTail.toLatin1()));
+    QCOMPARE(fixture.Boxes(QMessageBox::NoIcon), messages);
+    if (!messages.isEmpty())
+        QCOMPARE(Form1->edtwCity->Text(), QString());
+}
+
+void RequestTest::failures_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("systemError");
+    QTest::addColumn<QString>("errorBox");
+    using B = ForecastStandIn::Behaviour;
+    const QString noXml = QStringLiteral("No document element found");
+    QTest::newRow("connection refused") << nobodyListens << int(B::Normal) << "Utrecht" << "Couldn't connect" << noXml;
+    QTest::newRow("success") << QString() << int(B::Normal) << "Utrecht" << "" << "";
+    QTest::newRow("unknown place") << QString() << int(B::Normal) << "1234" << "404 Not Found: city not found" << noXml;
+    QTest::newRow("server error") << QString() << int(B::ServerError) << "Utrecht" << "500 Internal Server Error: Internal error" << noXml;
+    QTest::newRow("oversized answer") << QString() << int(B::Oversized) << "Utrecht" << "The answer is larger than 4 MiB" << noXml;
+    QTest::newRow("connection reset") << QString() << int(B::Reset) << "Utrecht" << "transfer closed" << noXml;
+    QTest::newRow("timeout") << QString() << int(B::Slow) << "Utrecht" << "timed out" << noXml;
+    QTest::newRow("empty body") << QString() << int(B::Empty) << "Utrecht" << "" << noXml;
+    QTest::newRow("not XML") << QString() << int(B::NotXml) << "Utrecht" << "" << noXml;
+    QTest::newRow("truncated forecast") << QString() << int(B::Truncated) << "Utrecht" << "" << "is not a well-formed XML document";
+}
+
+void RequestTest::failures()
+{
+    QFETCH(QString, host);
+    QFETCH(int, behaviour);
+    QFETCH(QString, place);
+    QFETCH(QString, systemError);
+    QFETCH(QString, errorBox);
+    ForecastFixture fixture;
+    fixture.WriteSettings(host.isEmpty() ? fixture.service.Host() : host, ForecastFixture::apiKey, 1);
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour(behaviour));
+    fixture.Ask(place);
+
+    const QStringList warnings = fixture.Boxes(QMessageBox::Warning);
+    const QStringList errors = fixture.Boxes(QMessageBox::Critical);
+    QCOMPARE(warnings.size(), systemError.isEmpty() ? 0 : 1);
+    if (!systemError.isEmpty())
+        QVERIFY2(warnings.front().contains(systemError), qPrintable(warnings.front()));
+    QCOMPARE(errors.size(), errorBox.isEmpty() ? 0 : 1);
+    if (!errorBox.isEmpty())
+        QVERIFY2(errors.front().contains(errorBox), qPrintable(errors.front()));
+    for (const MessageBoxContent &box : fixture.boxes.boxes) {
+        QVERIFY(!box.text.contains(ForecastFixture::apiKey));
+        if (box.icon == QMessageBox::Warning) {
+            QCOMPARE(box.caption, QStringLiteral("System Error"));
+            QCOMPARE(box.owner, Form1);
+        }
+    }
+    QCOMPARE(fixture.TempFiles().size(), 1);
+}
+
+void RequestTest::refusedKey()
+{
+    ForecastFixture fixture;
+    const QString otherKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+    fixture.WriteSettings(fixture.service.Host(), otherKey);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    const QStringList warnings = fixture.Boxes(QMessageBox::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.front().startsWith(QLatin1String("401 Unauthorized: Invalid API key.")), qPrintable(warnings.front()));
+    QVERIFY(warnings.front().contains(QLatin1String("The forecast service refused the key ForecastApiKey in ")));
+    QVERIFY(warnings.front().contains(QLatin1String("free keys are refused there")));
+    QCOMPARE(fixture.Boxes(QMessageBox::Critical).size(), 1);
+    for (const MessageBoxContent &box : fixture.boxes.boxes)
+        QVERIFY(!box.text.contains(otherKey));
+}
+
+void RequestTest::twoClicksLeaveTwoFiles()
+{
+    ForecastFixture fixture;
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(BindWeatherData(Form1->XMLWeatherData)->Location()->Name(), QStringLiteral("Utrecht (demo)"));
+    fixture.Ask(QStringLiteral("Breda"));
+    QCOMPARE(BindWeatherData(Form1->XMLWeatherData)->Location()->Name(), QStringLiteral("Breda (demo)"));
+    const QStringList files = fixture.TempFiles();
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^vm......\\.tmp$")).match(file).hasMatch(), qPrintable(file));
+        QCOMPARE(QFile::permissions(fixture.temp.filePath(file)) & 0x0077, QFileDevice::Permissions());
+    }
+    QVERIFY(readFile(fixture.temp.filePath(files[0])) != readFile(fixture.temp.filePath(files[1])));
+}
+
+void RequestTest::temporaryFileNotCreated()
+{
+    ForecastFixture fixture;
+    qputenv("TMPDIR", fixture.temp.filePath(QStringLiteral("missing/folder")).toLocal8Bit());
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.Boxes(QMessageBox::Warning), QStringList{QStringLiteral("No such file or directory")});
+    QCOMPARE(fixture.boxes.boxes.size(), 1);
+    QVERIFY(fixture.service.Requests().isEmpty());
+}
+
+void RequestTest::unusableSettings_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    const QString key = ForecastFixture::apiKey;
+    QTest::newRow("no key") << "" << "" << "No usable key";
+    QTest::newRow("key too short") << "" << key.left(31) << "No usable key";
+    QTest::newRow("key in capitals") << "" << key.toUpper() << "No usable key";
+    QTest::newRow("host with a path") << "example.org/evil?" << key << "ForecastHost";
+    QTest::newRow("host with credentials") << "user@example.org" << key << "ForecastHost";
+}
+
+void RequestTest::unusableSettings()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    ForecastFixture fixture;
+    fixture.WriteSettings(host, key);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    const QStringList errors = fixture.Boxes(QMessageBox::Critical);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.front().contains(message), qPrintable(errors.front()));
+    QVERIFY2(errors.front().contains(ForecastSettings::FileName()), qPrintable(errors.front()));
+    QVERIFY(!errors.front().contains(key.isEmpty() ? QStringLiteral("(none)") : key.left(20)));
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QVERIFY(fixture.TempFiles().isEmpty());
+}
+
+void RequestTest::failureTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    const QString key = ForecastFixture::apiKey;
+    QTest::newRow("XML message") << 404 << "404 Not Found"
+                                 << QByteArray("<ClientError><cod>404</cod><message>city not found</message></ClientError>")
+                                 << "404 Not Found: city not found";
+    QTest::newRow("JSON message") << 429 << "429 Too Many Requests" << QByteArray(R"({"cod":429,"message":"slow down"})")
+                                  << "429 Too Many Requests: slow down";
+    QTest::newRow("body without message") << 502 << "502 Bad Gateway" << QByteArray("<html>Bad gateway</html>")
+                                          << "502 Bad Gateway";
+    QTest::newRow("key echoed by the server is masked")
+        << 400 << "400 Bad Request" << QByteArray(R"({"message":"bad APPID )" + key.toLatin1() + "\"}")
+        << "400 Bad Request: bad APPID ********";
+    QTest::newRow("transfer error") << 7 << "Failed to connect to 127.0.0.1 port 1" << QByteArray()
+                                    << "Failed to connect to 127.0.0.1 port 1";
+}
+
+void RequestTest::failureTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    const DownloadResult result{DownloadStatus::Failed, SystemError{code, status}, body};
+    const SystemError error = DescribeFailure(result, ForecastFixture::apiKey);
+    QCOMPARE(error.code, code);
+    QCOMPARE(error.text, shown);
+}
+
+VELMORA2_TEST_MAIN(RequestTest)
+#include "tst_request.moc"

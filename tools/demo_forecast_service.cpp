@@ -1,0 +1,41 @@
+// A stand-in forecast service on 127.0.0.1, for trying the program without the internet or a key.
+
+#include "forecast_standin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Serves a demo daily forecast on 127.0.0.1."));
+    options.addHelpOption();
+    options.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."), QStringLiteral("port"), QStringLiteral("0")});
+    options.addOption({QStringLiteral("key"), QStringLiteral("The API key to accept (32 hexadecimal characters)."), QStringLiteral("key")});
+    options.addOption({QStringLiteral("misbehave"),
+                       QStringLiteral("normal, slow, reset, oversized, truncated, not-xml, empty or server-error."),
+                       QStringLiteral("how"), QStringLiteral("normal")});
+    options.process(application);
+
+    QTextStream err(stderr);
+    const auto behaviour = ForecastStandIn::BehaviourNames().constFind(options.value(QStringLiteral("misbehave")));
+    if (!options.isSet(QStringLiteral("key")) || behaviour == ForecastStandIn::BehaviourNames().constEnd()) {
+        err << options.helpText();
+        return 2;
+    }
+    ForecastStandIn service(options.value(QStringLiteral("key")));
+    service.SetBehaviour(*behaviour);
+    if (service.Start(options.value(QStringLiteral("port")).toInt()) == 0) {
+        err << "cannot listen on 127.0.0.1:" << options.value(QStringLiteral("port")) << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << service.Host() << Qt::endl;
+
+    for (int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { QCoreApplication::quit(); });
+    return application.exec();
+}

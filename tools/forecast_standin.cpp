@@ -1,0 +1,286 @@
+#include "forecast_standin.h"
+
+#include "conditions.h"
+
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <QCryptographicHash>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+// Deterministic numbers for a place: the same place gives the same weather.
+class PlaceDice
+{
+public:
+    explicit PlaceDice(const QString &place)
+        : bytes_(QCryptographicHash::hash(place.toUtf8(), QCryptographicHash::Sha256))
+    {}
+    int roll(int sides) { return int(quint8(bytes_[next_++ % bytes_.size()])) % sides; }
+
+private:
+    QByteArray bytes_;
+    int next_ = 0;
+};
+
+QString degrees(double celsius, const QString &units)
+{
+    const double value = units == QLatin1String("imperial")   ? celsius * 9 / 5 + 32
+                         : units == QLatin1String("standard") ? celsius + 273.15
+                                                              : celsius;
+    return QString::number(value, 'f', 2);
+}
+
+void setText(pugi::xml_node element, const char *name, const QString &text)
+{
+    element.append_child(name).text().set(text.toUtf8().constData());
+}
+
+void setAttribute(pugi::xml_node element, const char *name, const QString &value)
+{
+    element.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
+std::string errorJson(int code, const char *message)
+{
+    return "{\"cod\":" + std::to_string(code) + ",\"message\":\"" + message + "\"}";
+}
+
+bool hasLetter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+} // namespace
+
+struct ForecastStandIn::Private
+{
+    QString apiKey;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    Behaviour behaviour = Behaviour::Normal;
+    QList<Request> requests;
+
+    void answer(const httplib::Request &request, httplib::Response &response);
+    bool misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response);
+};
+
+const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames()
+{
+    static const QMap<QString, Behaviour> names = {
+        {QStringLiteral("normal"), Behaviour::Normal},       {QStringLiteral("slow"), Behaviour::Slow},
+        {QStringLiteral("reset"), Behaviour::Reset},         {QStringLiteral("oversized"), Behaviour::Oversized},
+        {QStringLiteral("truncated"), Behaviour::Truncated}, {QStringLiteral("not-xml"), Behaviour::NotXml},
+        {QStringLiteral("empty"), Behaviour::Empty},         {QStringLiteral("server-error"), Behaviour::ServerError},
+    };
+    return names;
+}
+
+ForecastStandIn::ForecastStandIn(const QString &apiKey) : d(std::make_unique<Private>())
+{
+    d->apiKey = apiKey;
+    d->server.Get("/data/2.5/forecast/daily",
+                  [this](const httplib::Request &request, httplib::Response &response) { d->answer(request, response); });
+}
+
+ForecastStandIn::~ForecastStandIn()
+{
+    {
+        const std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->stopped.notify_all();
+    d->server.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+int ForecastStandIn::Start(int port)
+{
+    d->port = port == 0 ? d->server.bind_to_any_port("127.0.0.1") : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (d->port <= 0)
+        return d->port = 0;
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    return d->port;
+}
+
+QString ForecastStandIn::Host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(d->port);
+}
+
+void ForecastStandIn::SetBehaviour(Behaviour behaviour)
+{
+    const std::lock_guard lock(d->mutex);
+    d->behaviour = behaviour;
+}
+
+QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::Response &response)
+{
+    Request received;
+    received.target = QByteArray::fromStdString(request.target);
+    for (const auto &[name, value] : request.params)
+        received.params.insert(QString::fromStdString(name), QString::fromUtf8(value.c_str()));
+    Behaviour how;
+    {
+        const std::lock_guard lock(mutex);
+        requests.append(received);
+        how = behaviour;
+    }
+    if (misbehave(how, request, response))
+        return;
+
+    const auto &params = received.params;
+    const QString units = params.value(QStringLiteral("units"), QStringLiteral("standard"));
+    bool countOk = false;
+    const int count = params.value(QStringLiteral("cnt"), QStringLiteral("7")).toInt(&countOk);
+    const QString place = params.value(QStringLiteral("q"));
+    if (params.value(QStringLiteral("APPID")) != apiKey) {
+        response.status = 401;
+        response.set_content(errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),
+                             "application/json; charset=utf-8");
+    } else if (params.value(QStringLiteral("mode")) != QLatin1String("xml")) {
+        response.status = 400;
+        response.set_content(errorJson(400, "this stand-in answers mode=xml only"), "application/json; charset=utf-8");
+    } else if (!QStringList{"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1 || count > 16) {
+        response.status = 400;
+        response.set_content(errorJson(400, "wrong units or cnt"), "application/json; charset=utf-8");
+    } else if (place.trimmed().isEmpty()) {
+        response.status = 400;
+        response.set_content(errorJson(400, "Nothing to geocode"), "application/json; charset=utf-8");
+    } else if (!hasLetter(place)) {
+        response.status = 404;
+        response.set_content("<ClientError><cod>404</cod><message>city not found</message></ClientError>",
+                             "application/xml; charset=utf-8");
+    } else {
+        const QByteArray xml = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+        response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
+    }
+}
+
+bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response)
+{
+    switch (how) {
+    case Behaviour::Normal:
+        return false;
+    case Behaviour::Slow: {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, std::chrono::minutes(1), [this] { return stopping; });
+        return false;
+    }
+    case Behaviour::Reset:
+        response.set_content_provider(
+            1000, "application/xml", [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    case Behaviour::Oversized:
+        response.set_content(std::string(5 << 20, ' ') + "<weatherdata/>", "application/xml");
+        return true;
+    case Behaviour::Truncated: {
+        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), QDate::currentDate(), 3,
+                                           QStringLiteral("metric"), QStringLiteral("nl"));
+        response.set_content(xml.left(xml.size() / 2).toStdString(), "application/xml");
+        return true;
+    }
+    case Behaviour::NotXml:
+        response.set_content("Service temporarily unavailable, please try again later.", "text/plain");
+        return true;
+    case Behaviour::Empty:
+        response.set_content(std::string(), "application/xml");
+        return true;
+    case Behaviour::ServerError:
+        response.status = 500;
+        response.set_content(errorJson(500, "Internal error"), "application/json; charset=utf-8");
+        return true;
+    }
+    return false;
+}
+
+QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
+                                        const QString &lang)
+{
+    PlaceDice dice(place);
+    const QList<Condition> &conditions = Conditions();
+    const double mild = 4 + dice.roll(16);
+
+    pugi::xml_document document;
+    pugi::xml_node weatherdata = document.append_child("weatherdata");
+    pugi::xml_node location = weatherdata.append_child("location");
+    setText(location, "name", place + QStringLiteral(" (demo)"));
+    setText(location, "type", QString());
+    setText(location, "country", QStringLiteral("NL"));
+    setText(location, "timezone", QStringLiteral("3600"));
+    pugi::xml_node coordinates = location.append_child("location");
+    setAttribute(coordinates, "altitude", QStringLiteral("0"));
+    setAttribute(coordinates, "latitude", QString::number(50.75 + dice.roll(280) / 100.0, 'f', 4));
+    setAttribute(coordinates, "longitude", QString::number(3.36 + dice.roll(380) / 100.0, 'f', 4));
+    setAttribute(coordinates, "geobase", QStringLiteral("geonames"));
+    setAttribute(coordinates, "geobaseid", QString::number(2740000 + dice.roll(9999)));
+    setText(weatherdata, "credit", QString());
+    pugi::xml_node meta = weatherdata.append_child("meta");
+    setText(meta, "lastupdate", QString());
+    setText(meta, "calctime", QStringLiteral("0.0042"));
+    setText(meta, "nextupdate", QString());
+    pugi::xml_node sun = weatherdata.append_child("sun");
+    setAttribute(sun, "rise", firstDay.toString(Qt::ISODate) + QStringLiteral("T06:4%1:12").arg(dice.roll(10)));
+    setAttribute(sun, "set", firstDay.toString(Qt::ISODate) + QStringLiteral("T16:3%1:40").arg(dice.roll(10)));
+
+    pugi::xml_node forecast = weatherdata.append_child("forecast");
+    for (int i = 0; i < days; ++i) {
+        const Condition &condition = conditions[dice.roll(int(conditions.size()))];
+        const double low = mild - dice.roll(60) / 10.0 - 0.37;
+        const double high = mild + dice.roll(80) / 10.0 + 0.13;
+        pugi::xml_node time = forecast.append_child("time");
+        setAttribute(time, "day", firstDay.addDays(i).toString(Qt::ISODate));
+        pugi::xml_node symbol = time.append_child("symbol");
+        setAttribute(symbol, "number", QString::number(condition.number));
+        setAttribute(symbol, "name", lang == QLatin1String("nl") ? condition.dutch : condition.english);
+        setAttribute(symbol, "var", condition.icon + u'd');
+        time.append_child("precipitation");
+        pugi::xml_node direction = time.append_child("windDirection");
+        const int degree = dice.roll(360);
+        static const char *const codes[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+        static const char *const names[] = {"North", "Northeast", "East", "Southeast",
+                                            "South", "Southwest", "West", "Northwest"};
+        setAttribute(direction, "deg", QString::number(degree));
+        setAttribute(direction, "code", QString::fromLatin1(codes[(degree + 22) / 45 % 8]));
+        setAttribute(direction, "name", QString::fromLatin1(names[(degree + 22) / 45 % 8]));
+        pugi::xml_node speed = time.append_child("windSpeed");
+        setAttribute(speed, "mps", QString::number(0.5 + dice.roll(140) / 10.0, 'f', 2));
+        setAttribute(speed, "name", QStringLiteral("Breeze"));
+        pugi::xml_node temperature = time.append_child("temperature");
+        setAttribute(temperature, "day", degrees((low + high) / 2, units));
+        setAttribute(temperature, "min", degrees(low, units));
+        setAttribute(temperature, "max", degrees(high, units));
+        setAttribute(temperature, "night", degrees(low + 0.5, units));
+        setAttribute(temperature, "eve", degrees(high - 1, units));
+        setAttribute(temperature, "morn", degrees(low + 1, units));
+        pugi::xml_node pressure = time.append_child("pressure");
+        setAttribute(pressure, "unit", QStringLiteral("hPa"));
+        setAttribute(pressure, "value", QString::number(990 + dice.roll(45)));
+        pugi::xml_node humidity = time.append_child("humidity");
+        setAttribute(humidity, "value", QString::number(40 + dice.roll(60)));
+        setAttribute(humidity, "unit", QStringLiteral("%"));
+        pugi::xml_node clouds = time.append_child("clouds");
+        setAttribute(clouds, "value", lang == QLatin1String("nl") ? condition.dutch : condition.english);
+        setAttribute(clouds, "all", QString::number(dice.roll(101)));
+        setAttribute(clouds, "unit", QStringLiteral("%"));
+    }
+    std::ostringstream out;
+    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+/// A stand-in for the daily-forecast service, listening on 127.0.0.1 only, for tests and
+/// demos. It answers /data/2.5/forecast/daily like the real service: a plausible forecast for
+/// any place (the same place gives the same forecast on the same day, dates from today), and
+/// the service's error answers for a wrong key (401), an unknown place (404: a name without a
+/// letter) and a malformed query (400). It can be told to misbehave.
+class ForecastStandIn
+{
+public:
+    enum class Behaviour {
+        Normal,
+        Slow,        ///< answers only after a minute
+        Reset,       ///< closes the connection before the body
+        Oversized,   ///< a 5 MiB answer
+        Truncated,   ///< a forecast cut off halfway
+        NotXml,      ///< a plain-text answer with status 200
+        Empty,       ///< status 200 with an empty body
+        ServerError, ///< status 500 with the service's JSON error body
+    };
+
+    /// One request as the stand-in received it.
+    struct Request
+    {
+        QByteArray target;             ///< path and query, as sent
+        QMap<QString, QString> params; ///< the query, decoded
+    };
+
+    /// Accepts requests made with `apiKey`.
+    explicit ForecastStandIn(const QString &apiKey);
+    /// Stops listening, also while a slow answer is pending.
+    ~ForecastStandIn();
+    ForecastStandIn(const ForecastStandIn &) = delete;
+    ForecastStandIn &operator=(const ForecastStandIn &) = delete;
+
+    /// Starts listening on 127.0.0.1:`port` (0: a free port) and returns the port, or 0 when
+    /// it cannot listen.
+    int Start(int port = 0);
+    /// "127.0.0.1:<port>", the value for the ForecastHost setting.
+    QString Host() const;
+
+    void SetBehaviour(Behaviour behaviour);
+    /// The requests received so far, oldest first.
+    QList<Request> Requests() const;
+
+    /// The forecast the stand-in gives for `place` with `days` days from `firstDay`, in
+    /// `units` ("metric", "imperial" or "standard") and `lang` ("nl" Dutch, else English).
+    static QByteArray ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
+                                  const QString &lang);
+
+    /// Names of the behaviours, for the command line: "normal", "slow", "reset", "oversized",
+    /// "truncated", "not-xml", "empty", "server-error".
+    static const QMap<QString, Behaviour> &BehaviourNames();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
