@@ -227,7 +227,8 @@ void WindowsTest::keysInPlaceFieldDoNotPressButton()
     TForm1 form;
     form.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QSignalSpy spy(form.btnGetWeatherData, &TButton::OnClick);
+    QSignalSpy spy(form.btnGetWeatherData, &QAbstractButton::clicked);
+    const RecordedMessageBoxes boxes; // a click asks for a forecast, and there is no key
     QWidget *target = onButton ? static_cast<QWidget *>(form.btnGetWeatherData) : form.edtwCity;
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
