@@ -75,3 +75,13 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey)
         error.text.replace(apiKey, QStringLiteral("********"));
     return error;
 }
+
+QString NotAForecast(IXMLDocument &answer)
+{
+    const Ref<IXMLNode> element = answer.DocumentElement();
+    const Ref<IXMLNode> message = element ? element->ChildNodes()->FindNode(QStringLiteral("message")) : nullptr;
+    const QString text = message ? message->Text().trimmed() : QString();
+    if (!text.isEmpty())
+        return QStringLiteral("The forecast service answered: %1").arg(text);
+    return QStringLiteral("The forecast service's answer is not a forecast");
+}

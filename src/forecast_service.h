@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/download.h"
+#include "platform/xml_document.h"
 
 #include <QString>
 
@@ -31,3 +32,7 @@ struct ForecastSettings
 /// error the status with the service's message from the body (XML or JSON) when it sent one;
 /// for 401 also what a refused key means. Any occurrence of `apiKey` is masked.
 SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey);
+
+/// Why a loaded answer is not a forecast: the service's own message when the answer is its
+/// error document (its "cod" and "message"), else a plain statement. Changes nothing.
+QString NotAForecast(IXMLDocument &answer);

@@ -1,5 +1,9 @@
 #include "main_mvc.h"
 
+#include "daily.h"
+#include "notify_window.h"
+#include "platform/data_files.h"
+#include "platform/date_conversion.h"
 #include "platform/download.h"
 #include "platform/message_box.h"
 #include "platform/temp_file.h"
@@ -7,6 +11,22 @@
 #include <QUrl>
 
 TForm1 *Form1 = nullptr;
+
+namespace {
+// The controls of the forecast window that show one forecast day.
+struct DayRow
+{
+    TLabel *lblDay;
+    TImage *wImageDay;
+    TLabel *lblwConDay;
+    TLabel *lblwMinTempDay;
+    TLabel *lblwMaxTempDay;
+    TLabel *lblwWindDay;
+};
+
+// U+00A4, a blank and a capital C, as the forecast window has always shown temperatures.
+const QString temperatureSuffix = QStringLiteral("\u00A4 C");
+} // namespace
 
 TForm1::TForm1(QWidget *Owner) : TForm(Owner), XMLWeatherData(new TXMLDocument(this))
 {
@@ -32,6 +52,38 @@ void TForm1::btnGetWeatherDataClick(QObject *)
 
     // 3. The answer, into XMLWeatherData.
     DownloadForecast(URL, settings);
+
+    // 4. The forecast window: its caption from the document's place name, then a row for each
+    //    of the first three days. Every value is reached anew from the document element.
+    const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
+    if (!weatherdata)
+        throw Exception(NotAForecast(*XMLWeatherData));
+    Form2->SetCaption(QStringLiteral("Het Weer in ") + weatherdata->Location()->Name());
+
+    const DayRow rows[] = {
+        {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1, Form2->lblwWindDay1},
+        {Form2->lblDay2, Form2->wImageDay2, Form2->lblwConDay2, Form2->lblwMinTempDay2, Form2->lblwMaxTempDay2, Form2->lblwWindDay2},
+        {Form2->lblDay3, Form2->wImageDay3, Form2->lblwConDay3, Form2->lblwMinTempDay3, Form2->lblwMaxTempDay3, Form2->lblwWindDay3},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const DayRow &row = rows[i];
+        // a. The day-or-night letter: the third character of the condition code, if any.
+        const QString dayOrNight = weatherdata->Forecast()->Time(i)->Symbol()->Var().mid(2, 1);
+        // b. The condition number.
+        const int number = weatherdata->Forecast()->Time(i)->Symbol()->Number();
+        // c. The picture's name.
+        const QString iconName = QString::number(number) + dayOrNight;
+        // d. The window shows from the first row on.
+        if (i == 0)
+            Form2->Show();
+        // e.-j. The weekday, picture, condition, lowest and highest temperature and wind.
+        row.lblDay->SetCaption(WeekdayName(weatherdata->Forecast()->Time(i)->Day()));
+        row.wImageDay->Picture()->LoadFromFile(LocateDataFile(QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp")));
+        row.lblwConDay->SetCaption(weatherdata->Forecast()->Time(i)->Symbol()->Name());
+        row.lblwMinTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Min() + temperatureSuffix);
+        row.lblwMaxTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Max() + temperatureSuffix);
+        row.lblwWindDay->SetCaption(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps() + QStringLiteral(" mps"));
+    }
 }
 
 void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settings)
@@ -73,4 +125,15 @@ void TForm1::ShowSystemError(const SystemError &Error)
         return;
     const QString text = Error.text.isEmpty() ? QStringLiteral("Unknown system error %1").arg(Error.code) : Error.text;
     ShowMessageBox({QMessageBox::Warning, QStringLiteral("System Error"), text, this});
+}
+
+QString TForm1::WeekdayName(QString Day)
+{
+    static const QString names[] = {QStringLiteral("zondag"),    QStringLiteral("maandag"), QStringLiteral("dinsdag"),
+                                    QStringLiteral("woensdag"),  QStringLiteral("donderdag"),
+                                    QStringLiteral("vrijdag"),   QStringLiteral("zaterdag")};
+    // The year, month and day by position, rebuilt as day-month-year.
+    const QString rebuilt = Day.mid(8, 2) + u'-' + Day.mid(5, 2) + u'-' + Day.mid(0, 4);
+    // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.
+    return names[StrToDate(rebuilt).dayOfWeek() % 7];
 }

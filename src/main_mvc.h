@@ -32,6 +32,9 @@ private:
     void DownloadForecast(const QString &URL, const ForecastSettings &Settings);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);
+    /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid
+    /// date" (the text as rebuilt) when it names no date.
+    QString WeekdayName(QString Day);
 };
 
 /// The one main window, created first at start-up.

@@ -1,0 +1,17 @@
+#include "platform/data_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString LocateDataFile(const QString &relativePath)
+{
+    if (QFileInfo(relativePath).isFile())
+        return relativePath;
+    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
+    if (QFileInfo(besideExecutable).isFile())
+        return besideExecutable;
+    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation, relativePath);
+    return installed.isEmpty() ? relativePath : installed;
+}
