@@ -5,6 +5,7 @@
 #include "platform/data_files.h"
 #include "platform/date_conversion.h"
 #include "platform/download.h"
+#include "platform/exception.h"
 #include "platform/message_box.h"
 #include "platform/temp_file.h"
 
@@ -91,8 +92,10 @@ void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settin
     // Linux shows no critical-error boxes of its own, so there is no error mode to set.
     const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
     if (temporary.error.code != 0) {
+        // Without a file there is nothing to download into, to load or to show: the click
+        // ends here, silently after the box.
         ShowSystemError(temporary.error);
-        return; // without a file there is nothing to download into or to load
+        throw EAbort();
     }
 
     DownloadLimits limits;

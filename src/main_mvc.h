@@ -28,7 +28,8 @@ public slots:
 
 private:
     /// Downloads `URL` into a new temporary file, reporting download failures in boxes, and
-    /// loads the file into XMLWeatherData; a file that holds no forecast raises.
+    /// loads the file into XMLWeatherData; a file that holds no XML raises. When no temporary
+    /// file can be made it says why and ends the click with EAbort.
     void DownloadForecast(const QString &URL, const ForecastSettings &Settings);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);

@@ -10,8 +10,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-/// The program's two windows asking a stand-in forecast service on 127.0.0.1, with a settings
-/// file and a temporary folder of their own, and the message boxes recorded.
+/// The program's two windows, new for each fixture, asking a stand-in forecast service on
+/// 127.0.0.1, with a settings file and a temporary folder of their own, and the message boxes
+/// recorded.
 class ForecastFixture
 {
 public:
@@ -19,16 +20,19 @@ public:
 
     ForecastFixture() : service(apiKey), previousTmpdir_(qgetenv("TMPDIR"))
     {
-        if (!Form1) {
-            Application->CreateForm(Form1);
-            Application->CreateForm(Form2);
-        }
+        Form1 = &main;
+        Form2 = &forecast;
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         qputenv("TMPDIR", temp.path().toLocal8Bit());
         service.Start();
         WriteSettings(service.Host(), apiKey);
     }
-    ~ForecastFixture() { qputenv("TMPDIR", previousTmpdir_); }
+    ~ForecastFixture()
+    {
+        qputenv("TMPDIR", previousTmpdir_);
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
     ForecastFixture(const ForecastFixture &) = delete;
     ForecastFixture &operator=(const ForecastFixture &) = delete;
 
@@ -68,6 +72,8 @@ public:
         return texts;
     }
 
+    TForm1 main;
+    TForm2 forecast;
     QTemporaryDir config;
     QTemporaryDir temp;
     ForecastStandIn service;

@@ -68,6 +68,7 @@ struct ForecastStandIn::Private
     std::condition_variable stopped;
     bool stopping = false;
     Behaviour behaviour = Behaviour::Normal;
+    QByteArray document;
     QList<Request> requests;
 
     void answer(const httplib::Request &request, httplib::Response &response);
@@ -124,6 +125,12 @@ void ForecastStandIn::SetBehaviour(Behaviour behaviour)
     d->behaviour = behaviour;
 }
 
+void ForecastStandIn::ServeDocument(const QByteArray &document)
+{
+    const std::lock_guard lock(d->mutex);
+    d->document = document;
+}
+
 QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
 {
     const std::lock_guard lock(d->mutex);
@@ -137,10 +144,12 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     for (const auto &[name, value] : request.params)
         received.params.insert(QString::fromStdString(name), QString::fromUtf8(value.c_str()));
     Behaviour how;
+    QByteArray served;
     {
         const std::lock_guard lock(mutex);
         requests.append(received);
         how = behaviour;
+        served = document;
     }
     if (misbehave(how, request, response))
         return;
@@ -168,7 +177,9 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
         response.set_content("<ClientError><cod>404</cod><message>city not found</message></ClientError>",
                              "application/xml; charset=utf-8");
     } else {
-        const QByteArray xml = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+        const QByteArray xml = !served.isEmpty()
+                                   ? served
+                                   : ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }
 }

@@ -48,6 +48,9 @@ public:
     QString Host() const;
 
     void SetBehaviour(Behaviour behaviour);
+    /// Answers every good request with `document` instead of a forecast of its own; an empty
+    /// one goes back to the stand-in's forecasts.
+    void ServeDocument(const QByteArray &document);
     /// The requests received so far, oldest first.
     QList<Request> Requests() const;
 
