@@ -3,10 +3,20 @@
 #include "main_mvc.h"
 #include "notify_window.h"
 #include "platform/application.h"
+#include "version_record.h"
+
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
+    // What the desktop knows the program by: its icon, its id (so that Wayland finds the
+    // desktop entry and shows the icon) and its version. The notification-area icon of the
+    // window design never shows, so the program has none.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora2/MAINICON.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA2_APP_ID));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_FILE_VERSION));
+
     try {
         Application->SetTitle(QStringLiteral("Velmora 2"));
         Application->CreateForm(Form1);

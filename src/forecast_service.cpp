@@ -12,7 +12,7 @@
 namespace {
 QSettings settingsFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
 }
 
 // The service sends its error message as XML (<ClientError><message>…) or as JSON

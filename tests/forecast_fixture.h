@@ -22,7 +22,7 @@ public:
     {
         Form1 = &main;
         Form2 = &forecast;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         qputenv("TMPDIR", temp.path().toLocal8Bit());
         service.Start();
         WriteSettings(service.Host(), apiKey);
@@ -39,7 +39,7 @@ public:
     /// Writes the program's settings file; an empty value leaves the key out.
     void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0) const
     {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
         settings.clear();
         if (!host.isEmpty())
             settings.setValue(QStringLiteral("ForecastHost"), host);

@@ -44,7 +44,7 @@ private:
         TApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         const QTemporaryDir settingsFolder;                                                        \
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());     \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());     \
         SetMessageBoxRecorder([](const MessageBoxContent &box) {                                   \
             qWarning("message box nobody expected: %s", qPrintable(box.text));                     \
         });                                                                                        \

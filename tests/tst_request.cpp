@@ -177,6 +177,7 @@ void RequestTest::unusableSettings()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.front().contains(message), qPrintable(errors.front()));
     QVERIFY2(errors.front().contains(ForecastSettings::FileName()), qPrintable(errors.front()));
+    QVERIFY(ForecastSettings::FileName().endsWith(QLatin1String("/velmora2/velmora2.conf")));
     QVERIFY(!errors.front().contains(key.isEmpty() ? QStringLiteral("(none)") : key.left(20)));
     QVERIFY(fixture.service.Requests().isEmpty());
     QVERIFY(fixture.TempFiles().isEmpty());

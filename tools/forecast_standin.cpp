@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -49,6 +50,32 @@ void setAttribute(pugi::xml_node element, const char *name, const QString &value
 std::string errorJson(int code, const char *message)
 {
     return "{\"cod\":" + std::to_string(code) + ",\"message\":\"" + message + "\"}";
+}
+
+// The weather a Dutch day of that season may plausibly bring: mostly clouds and rain, some
+// clear days, snow only in the cold.
+const Condition &plausibleCondition(PlaceDice &dice, double meanCelsius)
+{
+    static const struct
+    {
+        const char *group;
+        int weight;
+    } climate[] = {{"Clouds", 35}, {"Rain", 25}, {"Clear", 15}, {"Drizzle", 10}, {"Mist", 6}, {"Snow", 5}, {"Thunderstorm", 4}};
+    int roll = dice.roll(100);
+    QString group = QStringLiteral("Clouds");
+    for (const auto &kind : climate) {
+        if ((roll -= kind.weight) < 0) {
+            group = QString::fromLatin1(kind.group);
+            break;
+        }
+    }
+    if (group == QLatin1String("Snow") && meanCelsius > 3)
+        group = QStringLiteral("Rain");
+    QList<const Condition *> candidates;
+    for (const Condition &condition : Conditions())
+        if (condition.group == group)
+            candidates.append(&condition);
+    return *candidates[dice.roll(int(candidates.size()))];
 }
 
 bool hasLetter(const QString &text)
@@ -225,8 +252,9 @@ QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &first
                                         const QString &lang)
 {
     PlaceDice dice(place);
-    const QList<Condition> &conditions = Conditions();
-    const double mild = 4 + dice.roll(16);
+    // About 3 degrees in January and 17 in July, give or take a few for the place.
+    const double season = 10 - 7 * std::cos(2 * M_PI * (firstDay.dayOfYear() - 15) / 365.0);
+    const double mild = season - 2 + dice.roll(40) / 10.0;
 
     pugi::xml_document document;
     pugi::xml_node weatherdata = document.append_child("weatherdata");
@@ -252,9 +280,9 @@ QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &first
 
     pugi::xml_node forecast = weatherdata.append_child("forecast");
     for (int i = 0; i < days; ++i) {
-        const Condition &condition = conditions[dice.roll(int(conditions.size()))];
-        const double low = mild - dice.roll(60) / 10.0 - 0.37;
-        const double high = mild + dice.roll(80) / 10.0 + 0.13;
+        const Condition &condition = plausibleCondition(dice, mild);
+        const double low = mild - 1 - dice.roll(50) / 10.0 - 0.37;
+        const double high = mild + 1 + dice.roll(60) / 10.0 + 0.13;
         pugi::xml_node time = forecast.append_child("time");
         setAttribute(time, "day", firstDay.addDays(i).toString(Qt::ISODate));
         pugi::xml_node symbol = time.append_child("symbol");

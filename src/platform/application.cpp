@@ -30,6 +30,7 @@ TApplication::TApplication(int &argc, char **argv)
     // Only closing the main window ends the program; the forecast window merely hides.
     setQuitOnLastWindowClosed(false);
     registerTahoma();
+    TForm::InstallAccessibility();
 }
 
 QString TApplication::TitleFromExecutable(const QString &path)

@@ -1,9 +1,27 @@
 #include "platform/form.h"
 
 #include "platform/application.h"
+#include "platform/image.h"
 #include "platform/label.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+
+namespace {
+// Qt describes a plain top-level widget as a "filler" and any widget it does not know as a
+// client area; a screen reader should hear a window and a picture.
+QAccessibleInterface *describe(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (widget->isWindow() && qobject_cast<TForm *>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String("TImage"))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    return nullptr;
+}
+} // namespace
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
@@ -12,6 +30,11 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
+}
+
+void TForm::InstallAccessibility()
+{
+    QAccessible::installFactory(describe);
 }
 
 void TForm::Show()

@@ -18,6 +18,10 @@ public:
     /// Makes the window visible, not modally, and brings it in front; returns at once.
     void Show();
 
+    /// Installs the accessibility descriptions of the program's windows and pictures, so that
+    /// a screen reader meets a window as a window ("frame") and a picture as a picture.
+    static void InstallAccessibility();
+
 protected:
     /// Finishes what the window description set up: labels take the size of their text, and
     /// a window with the dynamic property "designedPosition" opens at that screen position.

@@ -1,0 +1,243 @@
+#!/usr/bin/python3
+"""Velmora 2 as a person meets it: the built program in a real X session, typed into with the
+keyboard, and read and pressed through the accessibility tree (AT-SPI) as a screen reader does,
+against the demo forecast service on 127.0.0.1.
+
+Run inside a session bus and an X server:
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 desktop_session.py BUILD_DIR
+With --screenshots FOLDER it also saves a picture of each window (ImageMagick's import).
+"""
+
+import argparse
+import os
+import re
+import secrets
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from Xlib import X, display, error, protocol
+
+WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
+
+
+def wait_for(what, probe, timeout=15.0):
+    """Polls probe() until it gives a true value, and returns that value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def descendants(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def application(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def window(app, name_pattern):
+    for child in app:
+        if child is not None and re.fullmatch(name_pattern, child.name or ""):
+            return child
+    return None
+
+
+def find(node, role, name=None):
+    for child in descendants(node):
+        if child.getRole() == role and (name is None or child.name == name):
+            return child
+    return None
+
+
+def press(button):
+    actions = button.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i) in ("Press", "press", "click"):
+            actions.doAction(i)
+            return
+    raise AssertionError(f"{button.name} cannot be pressed")
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+class Session:
+    def __init__(self, build, screenshots):
+        self.build = build
+        self.screenshots = screenshots
+        self.folder = tempfile.TemporaryDirectory()
+        self.x = display.Display()
+        pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
+
+    def start_service(self):
+        self.key = secrets.token_hex(16)
+        self.service = subprocess.Popen(
+            [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
+            stdout=subprocess.PIPE, text=True)
+        host = self.service.stdout.readline().strip()
+        config = os.path.join(self.folder.name, "config", "velmora2")
+        os.makedirs(config)
+        with open(os.path.join(config, "velmora2.conf"), "w") as settings:
+            settings.write(f"[General]\nForecastHost={host}\nForecastApiKey={self.key}\n")
+
+    def start_program(self):
+        temporary = os.path.join(self.folder.name, "tmp")
+        os.makedirs(temporary)
+        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary)
+        self.program = subprocess.Popen([os.path.join(self.build, "velmora2")], env=environment,
+                                        cwd=self.folder.name)
+        self.app = wait_for("the program in the accessibility tree", lambda: application("velmora2"))
+        self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
+        self.temporary = temporary
+
+    def x_window(self, title):
+        for child in self.x.screen().root.query_tree().children:
+            try:
+                if child.get_wm_name() == title:
+                    return child
+            except error.BadWindow:
+                pass  # a window that has gone since the tree was read
+        return None
+
+    def mapped(self, title):
+        target = self.x_window(title)
+        try:
+            return target is not None and target.get_attributes().map_state != X.IsUnmapped
+        except error.BadWindow:
+            return False
+
+    def screenshot(self, title, file):
+        if self.screenshots:
+            os.makedirs(self.screenshots, exist_ok=True)
+            self.x.sync()
+            subprocess.run(["import", "-window", hex(self.x_window(title).id),
+                            os.path.join(self.screenshots, file)], check=True)
+
+    def type_place(self, text):
+        """Tabs away from the place field and back, which selects its text, and types over it."""
+        xdotool("key", "Tab")
+        xdotool("key", "shift+Tab")
+        xdotool("type", "--delay", "15", text)
+        field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
+        wait_for(f"'{text}' in the place field", lambda: field.queryText().getText(0, -1) == text)
+
+    def labels_of(self, forecast):
+        return [child.name for child in forecast if child.getRole() == pyatspi.ROLE_LABEL]
+
+    def close(self, title):
+        target = self.x_window(title)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=target, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        target.send_event(event)
+        self.x.flush()
+
+    def dismiss(self, caption):
+        """Reads the message box with this caption and presses its OK button; returns its text."""
+        box = wait_for(f"a box '{caption}'", lambda: window(self.app, re.escape(caption)))
+        text = " ".join(child.name for child in descendants(box) if child.getRole() == pyatspi.ROLE_LABEL and child.name)
+        press(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        wait_for(f"the box '{caption}' to close", lambda: window(self.app, re.escape(caption)) is None)
+        return text
+
+
+def run(session):
+    session.start_service()
+    session.start_program()
+    main = session.main
+
+    # The main window as a screen reader reads it, the place field focused and empty.
+    field = find(main, pyatspi.ROLE_TEXT, "Plaats")
+    check(field.getState().contains(pyatspi.STATE_FOCUSED), "the place field has no focus at start")
+    check(find(main, pyatspi.ROLE_LABEL, "Plaats") is not None, "no label 'Plaats'")
+    button = find(main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
+    check(button is not None, "no button 'Laat weerbericht zien'")
+    session.screenshot("Velmora 2 - MVC", "main-window.png")
+
+    # A place typed on the keyboard, the button pressed: the forecast window with three days.
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    xdotool("type", "--delay", "15", "Utrecht")
+    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    press(button)
+    forecast = wait_for("the forecast window", lambda: window(session.app, "Het Weer in Utrecht \\(demo\\)"))
+    labels = wait_for("the forecast's labels", lambda: [l for l in session.labels_of(forecast) if not l.startswith("lbl")])
+    check(len(labels) == 15, f"{len(labels)} labels filled: {labels}")
+    days = labels[0:3]
+    check(set(days) <= WEEKDAYS and len(set(days)) == 3, f"weekdays {days}")
+    for text in labels[6:12]:
+        check(re.fullmatch(r"-?\d+\.\d\d\u00a4 C", text), f"temperature {text!r}")
+    for text in labels[12:15]:
+        check(re.fullmatch(r"\d+\.\d\d mps", text), f"wind {text!r}")
+    pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
+    check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
+    requests = [name for name in os.listdir(session.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
+    check(len(requests) == 1, f"temporary files after one request: {requests}")
+    session.screenshot("Het Weer in Utrecht (demo)", "forecast-window.png")
+
+    # An unknown place: the service's own message, then the error that ends the click.
+    session.x.sync()
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    session.type_place("1234")
+    press(button)
+    message = session.dismiss("System Error")
+    check("404 Not Found: city not found" in message, f"System Error box said {message!r}")
+    error = session.dismiss("Velmora 2")
+    check("No document element found" in error, f"error box said {error!r}")
+    check(window(session.app, "Het Weer in Utrecht \\(demo\\)") is not None, "the forecast window changed")
+
+    # Closing the forecast window only hides it; the next forecast shows it again.
+    session.close("Het Weer in Utrecht (demo)")
+    wait_for("the forecast window to hide", lambda: not session.mapped("Het Weer in Utrecht (demo)"))
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    session.type_place("Den Haag")
+    press(button)
+    wait_for("the forecast for Den Haag", lambda: window(session.app, "Het Weer in Den Haag \\(demo\\)"))
+
+    # Closing the main window while the forecast shows ends the program with exit code 0.
+    session.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=15)
+    check(code == 0, f"exit code {code}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--screenshots")
+    arguments = parser.parse_args()
+    session = Session(os.path.abspath(arguments.build), arguments.screenshots)
+    try:
+        run(session)
+    except AssertionError:
+        app = getattr(session, "app", None)
+        for node in ([app] + list(descendants(app))) if app else []:
+            print(f"  {node.getRoleName()} {node.name!r}", file=sys.stderr)
+        raise
+    finally:
+        for process in ("program", "service"):
+            if hasattr(session, process) and getattr(session, process).poll() is None:
+                getattr(session, process).kill()
+    print("desktop session: 1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
