@@ -53,9 +53,22 @@ private:
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
+#include "platform/exception.h"
 #include "platform/xml_document.h"
 
+#include <functional>
+
 #include <QTemporaryFile>
+
+/// What a read gives: its value, or the message of the Exception it raises.
+inline QString resultOf(const std::function<QString()> &read)
+{
+    try {
+        return read();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+}
 
 /// The path of a fixture in the tests' data folder.
 inline QString testData(const QString &name)

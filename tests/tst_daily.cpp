@@ -68,16 +68,6 @@ const Property properties[] = {
     {"time 2 clouds all", [](auto &w) { return text(w->Forecast()->Time(2)->Clouds()->All()); }, "100"},
 };
 
-// What a read gives: its value, or the message of the exception it raises.
-QString resultOf(const std::function<QString()> &read)
-{
-    try {
-        return read();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-}
-
 // A document component loaded with a fixture, as the main window holds one.
 struct LoadedDocument
 {

@@ -6,6 +6,17 @@
 
 #include <QTemporaryDir>
 
+namespace {
+// Writes a bitmap of one colour and returns its path.
+QString writeBitmap(const QTemporaryDir &dir, const QString &name, QSize size, Qt::GlobalColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+}
+} // namespace
+
 class ImageTest : public QObject
 {
     Q_OBJECT
@@ -40,11 +51,8 @@ void ImageTest::drawnSize()
 
 void ImageTest::drawsFromTopLeftOverBackground()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("red.bmp"));
-    QImage red(50, 50, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QVERIFY(red.save(file));
+    const QTemporaryDir dir;
+    const QString file = writeBitmap(dir, QStringLiteral("red.bmp"), {50, 50}, Qt::red);
 
     QWidget window;
     auto *image = new TImage(&window);
@@ -60,11 +68,8 @@ void ImageTest::drawsFromTopLeftOverBackground()
 
 void ImageTest::missingFileRaisesAndKeepsPicture()
 {
-    QTemporaryDir dir;
-    const QString good = dir.filePath(QStringLiteral("good.bmp"));
-    QImage blue(10, 10, QImage::Format_RGB32);
-    blue.fill(Qt::blue);
-    QVERIFY(blue.save(good));
+    const QTemporaryDir dir;
+    const QString good = writeBitmap(dir, QStringLiteral("good.bmp"), {10, 10}, Qt::blue);
     const QString notAPicture = dir.filePath(QStringLiteral("text.bmp"));
     QFile text(notAPicture);
     QVERIFY(text.open(QIODevice::WriteOnly));

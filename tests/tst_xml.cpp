@@ -6,17 +6,6 @@
 
 #include <QTemporaryDir>
 
-namespace {
-QString resultOf(const std::function<QString()> &read)
-{
-    try {
-        return read();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-}
-} // namespace
-
 class XmlTest : public QObject
 {
     Q_OBJECT
