@@ -7,6 +7,9 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <iostream>
+#include <string>
+#include <thread>
 
 int main(int argc, char *argv[])
 {
@@ -34,6 +37,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << service.Host() << Qt::endl;
+
+    // A line on standard input naming a behaviour switches to it, so that a script or a test
+    // can make the service misbehave from one request to the next.
+    std::thread commands([&service] {
+        for (std::string line; std::getline(std::cin, line);) {
+            const auto named = ForecastStandIn::BehaviourNames().constFind(QString::fromStdString(line));
+            if (named != ForecastStandIn::BehaviourNames().constEnd())
+                service.SetBehaviour(*named);
+            std::cout << (named != ForecastStandIn::BehaviourNames().constEnd() ? "ok" : "unknown") << std::endl;
+        }
+    });
+    commands.detach();
 
     for (int signal : {SIGINT, SIGTERM})
         std::signal(signal, [](int) { QCoreApplication::quit(); });

@@ -1,0 +1,91 @@
+// The forecast binding against pugixml itself: loading a three-day document, and reading the
+// 22 values the forecast window shows (place name; day, condition number, code and text,
+// lowest and highest temperature and wind speed of three days).
+
+#include "daily.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
+namespace {
+const char *const threeDays = VELMORA2_TEST_DATA "/forecast_full.xml";
+
+void readThroughBinding(TXMLDocument &document, benchmark::State &state)
+{
+    const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
+    benchmark::DoNotOptimize(weatherdata->Location()->Name());
+    for (int i = 0; i < 3; ++i) {
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Day());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Symbol()->Number());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Symbol()->Var());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Symbol()->Name());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Temperature()->Min());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Temperature()->Max());
+        benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps());
+    }
+    state.counters["values"] = 22;
+}
+
+// The same 22 values straight from pugixml, each as the text the window needs.
+void readThroughPugixml(const pugi::xml_document &document, benchmark::State &state)
+{
+    const pugi::xml_node weatherdata = document.child("weatherdata");
+    benchmark::DoNotOptimize(QString::fromUtf8(weatherdata.child("location").child_value("name")));
+    pugi::xml_node time = weatherdata.child("forecast").child("time");
+    for (int i = 0; i < 3; ++i, time = time.next_sibling("time")) {
+        const pugi::xml_node symbol = time.child("symbol");
+        const pugi::xml_node temperature = time.child("temperature");
+        benchmark::DoNotOptimize(QString::fromUtf8(time.attribute("day").value()));
+        benchmark::DoNotOptimize(std::atoi(symbol.attribute("number").value()));
+        benchmark::DoNotOptimize(QString::fromUtf8(symbol.attribute("var").value()));
+        benchmark::DoNotOptimize(QString::fromUtf8(symbol.attribute("name").value()));
+        benchmark::DoNotOptimize(QString::fromUtf8(temperature.attribute("min").value()));
+        benchmark::DoNotOptimize(QString::fromUtf8(temperature.attribute("max").value()));
+        benchmark::DoNotOptimize(QString::fromUtf8(time.child("windSpeed").attribute("mps").value()));
+    }
+    state.counters["values"] = 22;
+}
+
+void BM_Load_Binding(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TXMLDocument document;
+        document.LoadFromFile(QString::fromUtf8(threeDays));
+    }
+}
+
+void BM_Load_Pugixml(benchmark::State &state)
+{
+    for (auto _ : state) {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_file(threeDays));
+    }
+}
+
+void BM_Read22_Binding(benchmark::State &state)
+{
+    TXMLDocument document;
+    document.LoadFromFile(QString::fromUtf8(threeDays));
+    for (auto _ : state)
+        readThroughBinding(document, state);
+}
+
+void BM_Read22_Pugixml(benchmark::State &state)
+{
+    pugi::xml_document document;
+    document.load_file(threeDays);
+    for (auto _ : state)
+        readThroughPugixml(document, state);
+}
+} // namespace
+
+BENCHMARK(BM_Load_Binding);
+BENCHMARK(BM_Load_Pugixml);
+BENCHMARK(BM_Read22_Binding);
+BENCHMARK(BM_Read22_Pugixml);
+
+BENCHMARK_MAIN();
