@@ -14,9 +14,8 @@
 namespace {
 const char *const threeDays = VELMORA2_TEST_DATA "/forecast_full.xml";
 
-void readThroughBinding(TXMLDocument &document, benchmark::State &state)
+void readValues(const Ref<IXMLweatherdataType> &weatherdata, benchmark::State &state)
 {
-    const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
     benchmark::DoNotOptimize(weatherdata->Location()->Name());
     for (int i = 0; i < 3; ++i) {
         benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->Day());
@@ -28,6 +27,12 @@ void readThroughBinding(TXMLDocument &document, benchmark::State &state)
         benchmark::DoNotOptimize(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps());
     }
     state.counters["values"] = 22;
+}
+
+// What a click does: binds the document afresh, then reads.
+void readThroughBinding(TXMLDocument &document, benchmark::State &state)
+{
+    readValues(BindWeatherData(&document), state);
 }
 
 // The same 22 values straight from pugixml, each as the text the window needs.
@@ -74,6 +79,17 @@ void BM_Read22_Binding(benchmark::State &state)
         readThroughBinding(document, state);
 }
 
+// The reads again on a document bound once, its node objects made by the first pass: what the
+// binding adds to a read when nothing new is created.
+void BM_Read22Again_Binding(benchmark::State &state)
+{
+    TXMLDocument document;
+    document.LoadFromFile(QString::fromUtf8(threeDays));
+    const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
+    for (auto _ : state)
+        readValues(weatherdata, state);
+}
+
 void BM_Read22_Pugixml(benchmark::State &state)
 {
     pugi::xml_document document;
@@ -86,6 +102,7 @@ void BM_Read22_Pugixml(benchmark::State &state)
 BENCHMARK(BM_Load_Binding);
 BENCHMARK(BM_Load_Pugixml);
 BENCHMARK(BM_Read22_Binding);
+BENCHMARK(BM_Read22Again_Binding);
 BENCHMARK(BM_Read22_Pugixml);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <string_view>
+
 namespace {
 // Line and column (from 1) of byte `offset` in `text`.
 QString positionIn(const QByteArray &text, qsizetype offset)
@@ -64,14 +66,26 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray text = file.readAll();
+    // Read into a buffer that the parsed document then owns and parses in place, as pugixml's
+    // own file loading does: the text is not copied again.
+    const size_t size = size_t(file.size());
+    void *buffer = pugi::get_memory_allocation_function()(std::max<size_t>(size, 1));
+    if (!buffer)
+        throw Exception(QStringLiteral("Not enough memory to load \"%1\"").arg(fileName));
+    if (file.read(static_cast<char *>(buffer), qint64(size)) != qint64(size)) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    }
     auto data = std::make_shared<XMLDocumentData>();
+    data->namespaces = std::string_view(static_cast<const char *>(buffer), size).find("xmlns") != std::string_view::npos;
     // The default parse: escapes, CDATA, end-of-line handling; a DOCTYPE is skipped, never
     // followed, and only the predefined and numeric entities are expanded.
-    const pugi::xml_parse_result result = data->dom.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default);
+    const pugi::xml_parse_result result = data->dom.load_buffer_inplace_own(buffer, size, pugi::parse_default);
     const QString fault = result ? outsideDocumentElement(data->dom) : QString::fromUtf8(result.description());
     if (!fault.isEmpty()) {
-        const QString where = result ? QString() : QStringLiteral(" at ") + positionIn(text, result.offset);
+        // The buffer was parsed in place; the position is counted in the file's own text.
+        file.seek(0);
+        const QString where = result ? QString() : QStringLiteral(" at ") + positionIn(file.readAll(), result.offset);
         throw Exception(QStringLiteral("The file \"%1\" is not a well-formed XML document: %2%3").arg(fileName, fault, where));
     }
     Activate(std::move(data));

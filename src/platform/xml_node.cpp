@@ -1,6 +1,7 @@
 #include "platform/xml_node.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -32,6 +33,27 @@ QString namespaceOfPrefix(pugi::xml_node element, const QByteArray &prefix)
 QString namespaceOfElement(pugi::xml_node element)
 {
     return namespaceOfPrefix(element, prefixPart(element.name()));
+}
+
+// Whether `name` and the UTF-8 text `utf8` are the same name, without converting either
+// in the usual case of an ASCII name.
+bool sameName(QStringView name, const char *utf8)
+{
+    qsizetype i = 0;
+    for (; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return name.toUtf8() == utf8;
+        if (c != char16_t(static_cast<unsigned char>(utf8[i])))
+            return false;
+    }
+    return utf8[i] == '\0';
+}
+
+template<class Items>
+size_t countOf(const Items &items)
+{
+    return size_t(std::distance(items.begin(), items.end()));
 }
 
 struct StringWriter : pugi::xml_writer
@@ -69,11 +91,13 @@ void TXMLNodeList::Build()
     if (owner_.attribute_) {
         // An attribute has neither children nor attributes.
     } else if (kind_ == Kind::Children) {
+        entries_.reserve(countOf(owner.children()));
         for (pugi::xml_node child : owner.children())
-            entries_.push_back({child, {}, {}});
+            entries_.push_back({child, {}, {}, child.type() == pugi::node_element ? child.name() : nullptr});
     } else {
+        entries_.reserve(countOf(owner.attributes()));
         for (pugi::xml_attribute attribute : owner.attributes())
-            entries_.push_back({owner, attribute, {}});
+            entries_.push_back({owner, attribute, {}, attribute.name()});
     }
     built_ = true;
 }
@@ -100,11 +124,11 @@ Ref<IXMLNode> TXMLNodeList::Nodes(int index)
 
 Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 {
-    const QByteArray utf8 = name.toUtf8();
-    int index = IndexOf(utf8);
+    int index = IndexOf(name);
     if (index < 0) {
         if (!(owner_.Options() & doNodeAutoCreate))
             throw Exception(QStringLiteral("Node \"%1\" not found").arg(name));
+        const QByteArray utf8 = name.toUtf8();
         index = kind_ == Kind::Children ? InsertNode(-1, pugi::node_element, owner_.NewChildName(utf8))
                                         : AppendAttribute(utf8);
     }
@@ -113,31 +137,28 @@ Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 
 Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
 {
-    const int index = IndexOf(name.toUtf8());
+    const int index = IndexOf(name);
     return index < 0 ? Ref<IXMLNode>() : Ref<IXMLNode>(ObjectAt(index));
 }
 
-int TXMLNodeList::IndexOf(const QByteArray &name)
+int TXMLNodeList::IndexOf(QStringView name)
 {
     Build();
-    const QString requiredNamespace = kind_ == Kind::Children ? owner_.NamespaceURI() : QString();
-    const auto nameAt = [this, &requiredNamespace](const Entry &entry) -> const char * {
-        if (kind_ == Kind::Attributes)
-            return entry.attribute.name();
-        if (entry.node.type() != pugi::node_element)
+    const bool inNamespace = kind_ == Kind::Children && owner_.document_->namespaces;
+    const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
+    const auto nameAt = [&requiredNamespace](const Entry &entry) -> const char * {
+        if (entry.name && !requiredNamespace.isEmpty() && namespaceOfElement(entry.node) != requiredNamespace)
             return nullptr;
-        if (!requiredNamespace.isEmpty() && namespaceOfElement(entry.node) != requiredNamespace)
-            return nullptr;
-        return entry.node.name();
+        return entry.name;
     };
     for (size_t i = 0; i < entries_.size(); ++i) {
         const char *candidate = nameAt(entries_[i]);
-        if (candidate && name == candidate)
+        if (candidate && sameName(name, candidate))
             return int(i);
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
         const char *candidate = nameAt(entries_[i]);
-        if (candidate && name == localPart(candidate))
+        if (candidate && sameName(name, localPart(candidate)))
             return int(i);
     }
     return -1;
@@ -167,7 +188,8 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
     if (!name.isEmpty())
         created.set_name(name.constData());
     const size_t position = atEnd ? entries_.size() : size_t(index);
-    entries_.insert(entries_.begin() + ptrdiff_t(position), Entry{created, {}, {}});
+    entries_.insert(entries_.begin() + ptrdiff_t(position),
+                    Entry{created, {}, {}, type == pugi::node_element ? created.name() : nullptr});
     return int(position);
 }
 
@@ -177,7 +199,7 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
     const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
     if (!created)
         throw Exception(QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
-    entries_.push_back({owner_.node_, created, {}});
+    entries_.push_back({owner_.node_, created, {}, created.name()});
     return int(entries_.size() - 1);
 }
 
@@ -239,6 +261,8 @@ QString TXMLNode::LocalName() const
 
 QString TXMLNode::NamespaceURI() const
 {
+    if (!document_->namespaces)
+        return {};
     if (attribute_) {
         // An attribute without a prefix is in no namespace, whatever its element's is.
         const QByteArray prefix = prefixPart(attribute_.name());
@@ -310,6 +334,8 @@ Variant TXMLNode::GetAttribute(const QString &name)
 void TXMLNode::SetAttribute(const QString &name, const Variant &value)
 {
     const QByteArray utf8 = name.toUtf8();
+    if (utf8.startsWith("xmlns"))
+        document_->namespaces = true;
     pugi::xml_attribute a = node_.attribute(utf8.constData());
     if (!a) {
         const int index = attributeNodes_.AppendAttribute(utf8);
@@ -343,14 +369,16 @@ QString TXMLNode::XML() const
 
 void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    const QByteArray tag = tagName.toUtf8();
     auto same = std::find_if(childClasses_.begin(), childClasses_.end(), [&](const ChildClass &c) {
-        return c.tagName == tag && c.namespaceURI == namespaceURI;
+        return c.tagName == tagName && c.namespaceURI == namespaceURI;
     });
-    if (same != childClasses_.end())
+    if (same != childClasses_.end()) {
         same->factory = factory;
-    else
-        childClasses_.push_back({tag, namespaceURI, factory});
+    } else {
+        if (childClasses_.empty())
+            childClasses_.reserve(8); // node classes register a handful of children at most
+        childClasses_.push_back({tagName, namespaceURI, factory});
+    }
     childNodes_.Discard();
 }
 
@@ -358,10 +386,13 @@ NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
 {
     const char *name = child.name();
     for (const ChildClass &registered : childClasses_) {
-        if (registered.tagName != name && registered.tagName != localPart(name))
+        if (!sameName(registered.tagName, name) && !sameName(registered.tagName, localPart(name)))
             continue;
+        // Without namespaces in the document, only a registration for this node's own (empty)
+        // namespace can match.
         const QString required = registered.namespaceURI.isEmpty() ? NamespaceURI() : registered.namespaceURI;
-        if (namespaceOfElement(child) == required)
+        const QString actual = document_->namespaces ? namespaceOfElement(child) : QString();
+        if (actual == required)
             return registered.factory;
     }
     return &CreateNode<TXMLNode>;
@@ -372,7 +403,7 @@ NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const auto &entry = childNodes_.entries_[size_t(childIndex)];
-    if (entry.node.type() != pugi::node_element || itemTag_ != localPart(entry.node.name()))
+    if (!entry.name || itemTag_ != localPart(entry.name))
         return false;
     return childNodes_.ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }

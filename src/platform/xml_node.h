@@ -35,6 +35,9 @@ struct XMLDocumentData
 {
     pugi::xml_document dom;
     TXMLDocOptions options;
+    /// Whether the document may declare a namespace; while it does not, every node is in no
+    /// namespace and the layer skips looking namespaces up.
+    bool namespaces = false;
 };
 
 enum class TNodeType { Element, Attribute, Text, CData, Document, Other };
@@ -157,11 +160,12 @@ private:
         pugi::xml_node node;
         pugi::xml_attribute attribute;
         Ref<TXMLNode> object;
+        const char *name; ///< the element's or attribute's name; null for other nodes
     };
 
     void Build();
     void Discard();
-    int IndexOf(const QByteArray &name);
+    int IndexOf(QStringView name);
     TXMLNode *ObjectAt(int index);
     /// Creates a DOM node of `type` (an element named `name`) before entry `index`, or at the
     /// end for -1, and returns its index.
@@ -223,7 +227,7 @@ private:
 
     struct ChildClass
     {
-        QByteArray tagName;
+        QString tagName;
         QString namespaceURI;
         NodeFactory factory;
     };
