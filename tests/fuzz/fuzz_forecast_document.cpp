@@ -1,0 +1,103 @@
+// Loads arbitrary bytes as a forecast answer and reads it the way the program does: every read
+// of the forecast window and every getter of the binding, each of which may raise as the
+// format allows, none of which may crash, leak or touch memory it does not own.
+
+#include "daily.h"
+#include "platform/date_conversion.h"
+
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+// Runs one read; an Exception is an allowed outcome of any read of a malformed document.
+void attempt(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const Exception &) {
+    }
+}
+
+void readDay(const Ref<IXMLweatherdataType> &weatherdata, int i)
+{
+    // What the forecast window reads of a day, as it reads it.
+    attempt([&] {
+        const QString day = weatherdata->Forecast()->Time(i)->Day();
+        StrToDate(day.mid(8, 2) + u'-' + day.mid(5, 2) + u'-' + day.mid(0, 4));
+    });
+    attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Var().mid(2, 1); });
+    attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Number(); });
+    attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Name(); });
+    attempt([&] { weatherdata->Forecast()->Time(i)->Temperature()->Min(); });
+    attempt([&] { weatherdata->Forecast()->Time(i)->Temperature()->Max(); });
+    attempt([&] { weatherdata->Forecast()->Time(i)->WindSpeed()->Mps(); });
+    // Every other getter of a day.
+    attempt([&] {
+        const Ref<IXMLtimeType> time = weatherdata->Forecast()->Time(i);
+        attempt([&] { time->Precipitation(); });
+        attempt([&] { time->WindDirection()->Deg(); });
+        attempt([&] { time->WindDirection()->Code(); });
+        attempt([&] { time->WindDirection()->Name(); });
+        attempt([&] { time->WindSpeed()->Name(); });
+        attempt([&] { time->Temperature()->Day(); });
+        attempt([&] { time->Temperature()->Night(); });
+        attempt([&] { time->Temperature()->Eve(); });
+        attempt([&] { time->Temperature()->Morn(); });
+        attempt([&] { time->Pressure()->Unit(); });
+        attempt([&] { time->Pressure()->Value(); });
+        attempt([&] { time->Humidity()->Value(); });
+        attempt([&] { time->Humidity()->Unit(); });
+        attempt([&] { time->Clouds()->Value(); });
+        attempt([&] { time->Clouds()->All(); });
+        attempt([&] { time->Clouds()->Unit(); });
+    });
+}
+
+void readDocument(const Ref<IXMLweatherdataType> &weatherdata)
+{
+    attempt([&] { weatherdata->Location()->Name(); });
+    for (int i = 0; i < 3; ++i)
+        readDay(weatherdata, i);
+    attempt([&] { weatherdata->Forecast()->Count(); });
+    attempt([&] { weatherdata->Credit(); });
+    attempt([&] { weatherdata->Location()->Type(); });
+    attempt([&] { weatherdata->Location()->Country(); });
+    attempt([&] { weatherdata->Location()->Timezone(); });
+    attempt([&] { weatherdata->Location()->Location()->Altitude(); });
+    attempt([&] { weatherdata->Location()->Location()->Latitude(); });
+    attempt([&] { weatherdata->Location()->Location()->Longitude(); });
+    attempt([&] { weatherdata->Location()->Location()->Geobase(); });
+    attempt([&] { weatherdata->Location()->Location()->Geobaseid(); });
+    attempt([&] { weatherdata->Meta()->Lastupdate(); });
+    attempt([&] { weatherdata->Meta()->Calctime(); });
+    attempt([&] { weatherdata->Meta()->Nextupdate(); });
+    attempt([&] { weatherdata->Sun()->Rise(); });
+    attempt([&] { weatherdata->Sun()->Set(); });
+    attempt([&] { weatherdata->XML(); });
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const QString file = QStringLiteral("/tmp/velmora2-fuzz-%1.xml").arg(::getpid());
+    QFile answer(file);
+    if (!answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    answer.write(reinterpret_cast<const char *>(data), qint64(size));
+    answer.close();
+
+    TXMLDocument document;
+    try {
+        document.LoadFromFile(file);
+    } catch (const Exception &) {
+        return 0; // not XML: the click ends here
+    }
+    const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
+    if (weatherdata)
+        readDocument(weatherdata);
+    return 0;
+}
