@@ -5,13 +5,56 @@
 #include <QGuiApplication>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 
 namespace {
+// libcurl, with the TLS, Kerberos, LDAP and SSH libraries it brings along, is loaded at the
+// first download rather than at start-up, where it would add a fifth to the time before the
+// main window shows and a sixth to the memory.
+struct CurlLibrary
+{
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    QString error; ///< why the library cannot be used; empty when it can
+};
+
+const CurlLibrary &curlLibrary()
+{
+    static const CurlLibrary library = [] {
+        CurlLibrary curl;
+        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            curl.error = QString::fromLocal8Bit(dlerror());
+            return curl;
+        }
+        const auto load = [handle](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init")
+              && load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_perform, "curl_easy_perform")
+              && load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_cleanup, "curl_easy_cleanup")
+              && load(curl.easy_strerror, "curl_easy_strerror"))) {
+            curl.error = QStringLiteral("libcurl.so.4 lacks %1").arg(QString::fromLocal8Bit(dlerror()));
+            return curl;
+        }
+        if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
+            curl.error = QString::fromUtf8(curl.easy_strerror(code));
+        return curl;
+    }();
+    return library;
+}
+
 struct CurlCleanup
 {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL *curl) const { curlLibrary().easy_cleanup(curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
@@ -84,11 +127,11 @@ DownloadResult failed(int code, const QString &text)
 
 DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, const DownloadLimits &limits)
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        return failed(initialised, QString::fromUtf8(curl_easy_strerror(initialised)));
+    const CurlLibrary &library = curlLibrary();
+    if (!library.error.isEmpty())
+        return failed(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error));
 
-    CurlHandle curl(curl_easy_init());
+    CurlHandle curl(library.easy_init());
     if (!curl)
         return {DownloadStatus::OutOfMemory, {}, {}};
 
@@ -97,26 +140,26 @@ DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, co
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, address.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(limits.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(limits.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmora2");
+    library.easy_setopt(c, CURLOPT_URL, address.constData());
+    library.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    library.easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    library.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(limits.connectTimeout.count()));
+    library.easy_setopt(c, CURLOPT_TIMEOUT, long(limits.timeout.count()));
+    library.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
+    library.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    library.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    library.easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
+    library.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    library.easy_setopt(c, CURLOPT_HEADERFUNCTION, receiveHeader);
+    library.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    library.easy_setopt(c, CURLOPT_USERAGENT, "Velmora2");
 
     CURLcode code = CURLE_OK;
     {
         const BusyCursor busy;
-        code = curl_easy_perform(c);
+        code = library.easy_perform(c);
     }
 
     const qint64 megabytes = limits.maxBytes >> 20;
@@ -135,11 +178,11 @@ DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, co
             return failed(code, QStringLiteral("The answer is larger than %1 MiB").arg(megabytes));
         [[fallthrough]];
     default:
-        return failed(code, QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
+        return failed(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)));
     }
 
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    library.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         DownloadResult result = failed(int(status), statusText(transfer.statusLine, status));
         result.errorBody = transfer.body;

@@ -1,5 +1,6 @@
 #include "platform/label.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QRawFont>
 #include <QtEndian>
@@ -9,7 +10,7 @@ namespace {
 // ascent plus descent (OS/2 usWinAscent and usWinDescent), each rounded to pixels. Qt's own
 // height follows the typographic metrics where a font asks for them, which for Tahoma is two
 // pixels less. Fonts without those tables fall back to Qt's height.
-int textHeight(const QFont &font, const QFontMetrics &metrics)
+int textHeightOf(const QFont &font, const QFontMetrics &metrics)
 {
     const QRawFont raw = QRawFont::fromFont(font);
     const QByteArray head = raw.fontTable("head");
@@ -24,6 +25,17 @@ int textHeight(const QFont &font, const QFontMetrics &metrics)
         return metrics.height();
     const double pixelsPerUnit = raw.pixelSize() / unitsPerEm;
     return qRound(u16(os2, 74) * pixelsPerUnit) + qRound(u16(os2, 76) * pixelsPerUnit);
+}
+
+// Reading the font's tables is not cheap, and every label of a window has the same font.
+int textHeight(const QFont &font, const QFontMetrics &metrics)
+{
+    static QHash<QString, int> heights;
+    const QString key = font.key();
+    auto known = heights.constFind(key);
+    if (known == heights.constEnd())
+        known = heights.insert(key, textHeightOf(font, metrics));
+    return *known;
 }
 
 // The text as drawn: accelerator markers removed, "&&" as one "&".

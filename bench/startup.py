@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Start-up of the whole process: from its start to its main window shown on the X server, and
+on to the process ended after the window is closed, for Velmora 2 and for the least Qt Widgets
+program of one window built by the same CMake. Prints medians, peak memory and the ratios.
+
+Run in an X server:  xvfb-run -a /usr/bin/python3 startup.py BUILD_BENCH_DIR BUILD_DIR [RUNS]
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+
+def run_once(x, command, title, environment):
+    root = x.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    x.sync()
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=environment)
+    shown = None
+    while shown is None:
+        event = x.next_event()
+        if event.type == X.MapNotify:
+            try:
+                if event.window.get_wm_name() == title:
+                    shown = (time.perf_counter() - start, event.window)
+            except Exception:
+                pass  # a window that is already gone
+    seconds_to_shown, window = shown
+    protocols = x.intern_atom("WM_PROTOCOLS")
+    delete = x.intern_atom("WM_DELETE_WINDOW")
+    window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                   data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+    x.flush()
+    _, status, usage = os.wait4(process.pid, 0)
+    ended = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"{command[0]} ended with status {status}")
+    return seconds_to_shown, ended, usage.ru_maxrss
+
+
+def main():
+    bench_dir, build_dir = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    x = display.Display()
+    with tempfile.TemporaryDirectory() as config:
+        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=config)
+        programs = {
+            "velmora2": ([os.path.join(build_dir, "velmora2")], "Velmora 2 - MVC"),
+            "minimal Qt window": ([os.path.join(bench_dir, "bench", "minimal_window")], "Minimal window"),
+        }
+        results = {name: [] for name in programs}
+        for _ in range(runs):  # alternating, so that both meet the same machine
+            for name, (command, title) in programs.items():
+                results[name].append(run_once(x, command, title, environment))
+    medians = {}
+    for name, samples in results.items():
+        shown = statistics.median(s[0] for s in samples) * 1000
+        ended = statistics.median(s[1] for s in samples) * 1000
+        peak = statistics.median(s[2] for s in samples) / 1024
+        medians[name] = (shown, ended, peak)
+        print(f"{name:18} start to shown {shown:7.1f} ms   start to ended {ended:7.1f} ms   peak memory {peak:6.1f} MiB"
+              f"   (median of {runs})")
+    program, baseline = medians["velmora2"], medians["minimal Qt window"]
+    print(f"ratio velmora2 / minimal: shown {program[0] / baseline[0]:.2f}, ended {program[1] / baseline[1]:.2f}, "
+          f"peak memory {program[2] / baseline[2]:.2f}   (goals: time <= 1.3, memory <= 1.2)")
+
+
+if __name__ == "__main__":
+    main()
