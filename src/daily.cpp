@@ -3,29 +3,29 @@
 // The ways a property reaches its node, each looked up anew on every call.
 namespace {
 template<class I>
-Ref<I> childElement(IXMLNode &node, const QString &tagName)
+Ref<I> childElement(TXMLNode &node, const QString &tagName)
 {
-    return Supports<I>(node.ChildNodes()->Nodes(tagName));
+    return Supports<I>(node.ChildList().Nodes(tagName));
 }
 
-QString textElement(IXMLNode &node, const QString &tagName)
+QString textElement(TXMLNode &node, const QString &tagName)
 {
-    return node.ChildNodes()->Nodes(tagName)->Text();
+    return node.ChildList().Nodes(tagName)->Text();
 }
 
-void setTextElement(IXMLNode &node, const QString &tagName, const QString &value)
+void setTextElement(TXMLNode &node, const QString &tagName, const QString &value)
 {
-    node.ChildNodes()->Nodes(tagName)->SetNodeValue(Variant(value));
+    node.ChildList().Nodes(tagName)->SetNodeValue(Variant(value));
 }
 
-QString textAttribute(IXMLNode &node, const QString &name)
+QString textAttribute(TXMLNode &node, const QString &name)
 {
-    return node.AttributeNodes()->Nodes(name)->Text();
+    return node.AttributeList().Nodes(name)->Text();
 }
 
-int integerAttribute(IXMLNode &node, const QString &name)
+int integerAttribute(TXMLNode &node, const QString &name)
 {
-    return node.AttributeNodes()->Nodes(name)->NodeValue().ToInt();
+    return node.AttributeList().Nodes(name)->NodeValue().ToInt();
 }
 } // namespace
 

@@ -82,6 +82,12 @@ void TXMLNodeList::Release() noexcept
     owner_.Release();
 }
 
+TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attribute attribute)
+{
+    const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : nullptr;
+    return {node, attribute, {}, name, name ? localPart(name) : nullptr};
+}
+
 void TXMLNodeList::Build()
 {
     if (built_)
@@ -93,11 +99,11 @@ void TXMLNodeList::Build()
     } else if (kind_ == Kind::Children) {
         entries_.reserve(countOf(owner.children()));
         for (pugi::xml_node child : owner.children())
-            entries_.push_back({child, {}, {}, child.type() == pugi::node_element ? child.name() : nullptr});
+            entries_.push_back(EntryFor(child, {}));
     } else {
         entries_.reserve(countOf(owner.attributes()));
         for (pugi::xml_attribute attribute : owner.attributes())
-            entries_.push_back({owner, attribute, {}, attribute.name()});
+            entries_.push_back(EntryFor(owner, attribute));
     }
     built_ = true;
 }
@@ -146,19 +152,17 @@ int TXMLNodeList::IndexOf(QStringView name)
     Build();
     const bool inNamespace = kind_ == Kind::Children && owner_.document_->namespaces;
     const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
-    const auto nameAt = [&requiredNamespace](const Entry &entry) -> const char * {
-        if (entry.name && !requiredNamespace.isEmpty() && namespaceOfElement(entry.node) != requiredNamespace)
-            return nullptr;
-        return entry.name;
+    const auto inScope = [&requiredNamespace](const Entry &entry) {
+        return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
     };
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const char *candidate = nameAt(entries_[i]);
-        if (candidate && sameName(name, candidate))
+        const Entry &entry = entries_[i];
+        if (entry.name && sameName(name, entry.name) && inScope(entry))
             return int(i);
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const char *candidate = nameAt(entries_[i]);
-        if (candidate && sameName(name, localPart(candidate)))
+        const Entry &entry = entries_[i];
+        if (entry.localName && entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
             return int(i);
     }
     return -1;
@@ -188,8 +192,7 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
     if (!name.isEmpty())
         created.set_name(name.constData());
     const size_t position = atEnd ? entries_.size() : size_t(index);
-    entries_.insert(entries_.begin() + ptrdiff_t(position),
-                    Entry{created, {}, {}, type == pugi::node_element ? created.name() : nullptr});
+    entries_.insert(entries_.begin() + ptrdiff_t(position), EntryFor(created, {}));
     return int(position);
 }
 
@@ -199,7 +202,7 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
     const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
     if (!created)
         throw Exception(QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
-    entries_.push_back({owner_.node_, created, {}, created.name()});
+    entries_.push_back(EntryFor(owner_.node_, created));
     return int(entries_.size() - 1);
 }
 
@@ -403,7 +406,7 @@ NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const auto &entry = childNodes_.entries_[size_t(childIndex)];
-    if (!entry.name || itemTag_ != localPart(entry.name))
+    if (!entry.localName || qstrcmp(itemTag_.constData(), entry.localName) != 0)
         return false;
     return childNodes_.ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }

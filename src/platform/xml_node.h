@@ -160,8 +160,12 @@ private:
         pugi::xml_node node;
         pugi::xml_attribute attribute;
         Ref<TXMLNode> object;
-        const char *name; ///< the element's or attribute's name; null for other nodes
+        const char *name;      ///< the element's or attribute's name; null for other nodes
+        const char *localName; ///< the name after its prefix; null for other nodes
     };
+
+    /// An entry for a node or attribute, its names read once.
+    static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
 
     void Build();
     void Discard();
@@ -204,6 +208,11 @@ public:
     void SetAttribute(const QString &name, const Variant &value) override;
     Ref<IXMLNode> AddChild(const QString &tagName, int index = -1) override;
     QString XML() const override;
+
+    /// The child list and the attribute list themselves, for node classes that read them
+    /// without taking a counted reference.
+    TXMLNodeList &ChildList() { return childNodes_; }
+    TXMLNodeList &AttributeList() { return attributeNodes_; }
 
     /// Runs once the layer has made the object, before anyone uses it; node classes register
     /// their child classes here.
