@@ -16,8 +16,8 @@ size_t keep(char *data, size_t size, size_t count, void *body)
 QString requestUrl(const ForecastFixture &fixture)
 {
     return QStringLiteral("http://") + fixture.service.Host()
-           + QStringLiteral("/data/2.5/forecast/daily?q=Utrecht&mode=xml&units=metric&cnt=3&lang=nl&APPID=")
-           + ForecastFixture::apiKey;
+        + QStringLiteral("/data/2.5/forecast/daily?q=Utrecht&mode=xml&units=metric&cnt=3&lang=nl&APPID=")
+        + ForecastFixture::apiKey;
 }
 
 // A forecast of `days` days: three whole ones, then bare "time" elements, so that even 100,000

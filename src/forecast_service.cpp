@@ -12,7 +12,8 @@
 namespace {
 QSettings settingsFile()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
+                     QStringLiteral("velmora2"));
 }
 
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
@@ -38,7 +39,8 @@ ForecastSettings ForecastSettings::Read()
 {
     const QSettings file = settingsFile();
     ForecastSettings settings;
-    settings.ForecastHost = file.value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org")).toString();
+    settings.ForecastHost
+        = file.value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org")).toString();
     settings.ForecastApiKey = file.value(QStringLiteral("ForecastApiKey")).toString();
 
     static const QRegularExpression key(QStringLiteral("^[0-9a-f]{32}$"));
@@ -50,12 +52,14 @@ ForecastSettings ForecastSettings::Read()
     // A host name or address with an optional port, nothing that could change the request.
     static const QRegularExpression host(QStringLiteral(R"(^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
     if (!host.match(settings.ForecastHost).hasMatch())
-        throw Exception(QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional port").arg(FileName()));
+        throw Exception(
+            QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional port").arg(FileName()));
 
     bool ok = false;
     const int seconds = file.value(QStringLiteral("TimeoutSeconds"), 30).toInt(&ok);
     if (!ok || seconds < 1 || seconds > 600)
-        throw Exception(QStringLiteral("The TimeoutSeconds setting in %1 is not a number from 1 to 600").arg(FileName()));
+        throw Exception(
+            QStringLiteral("The TimeoutSeconds setting in %1 is not a number from 1 to 600").arg(FileName()));
     settings.Timeout = std::chrono::seconds(seconds);
     return settings;
 }
@@ -67,9 +71,10 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey)
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
     if (error.code == 401) {
-        error.text += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1. Its daily "
-                                     "forecast is only open to keys whose plan includes it; free keys are refused there.")
-                          .arg(ForecastSettings::FileName());
+        error.text
+            += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1. Its daily "
+                              "forecast is only open to keys whose plan includes it; free keys are refused there.")
+                   .arg(ForecastSettings::FileName());
     }
     if (!apiKey.isEmpty())
         error.text.replace(apiKey, QStringLiteral("********"));

@@ -19,7 +19,7 @@ struct ForecastSettings
     QString ForecastApiKey;
     /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
     /// takes at most 10 of them).
-    std::chrono::seconds Timeout{30};
+    std::chrono::seconds Timeout {30};
 
     /// Reads the settings. Raises an Exception naming the settings file when the key is missing
     /// or malformed, or the host or timeout is not usable.

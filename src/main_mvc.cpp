@@ -47,9 +47,9 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     // 2. The request. The place goes to the service exactly as typed: percent-encoded as
     //    UTF-8, so that no character of it (blank, "&", "#", "=") can change the query.
     const ForecastSettings settings = ForecastSettings::Read();
-    const QString URL = QStringLiteral("http://") + settings.ForecastHost + QStringLiteral("/data/2.5/forecast/daily?q=")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(edtwCity->Text()))
-                        + QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + settings.ForecastApiKey;
+    const QString URL = QStringLiteral("http://") + settings.ForecastHost
+        + QStringLiteral("/data/2.5/forecast/daily?q=") + QString::fromLatin1(QUrl::toPercentEncoding(edtwCity->Text()))
+        + QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + settings.ForecastApiKey;
 
     // 3. The answer, into XMLWeatherData.
     DownloadForecast(URL, settings);
@@ -62,9 +62,12 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     Form2->SetCaption(QStringLiteral("Het Weer in ") + weatherdata->Location()->Name());
 
     const DayRow rows[] = {
-        {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1, Form2->lblwWindDay1},
-        {Form2->lblDay2, Form2->wImageDay2, Form2->lblwConDay2, Form2->lblwMinTempDay2, Form2->lblwMaxTempDay2, Form2->lblwWindDay2},
-        {Form2->lblDay3, Form2->wImageDay3, Form2->lblwConDay3, Form2->lblwMinTempDay3, Form2->lblwMaxTempDay3, Form2->lblwWindDay3},
+        {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1,
+         Form2->lblwWindDay1},
+        {Form2->lblDay2, Form2->wImageDay2, Form2->lblwConDay2, Form2->lblwMinTempDay2, Form2->lblwMaxTempDay2,
+         Form2->lblwWindDay2},
+        {Form2->lblDay3, Form2->wImageDay3, Form2->lblwConDay3, Form2->lblwMinTempDay3, Form2->lblwMaxTempDay3,
+         Form2->lblwWindDay3},
     };
     for (int i = 0; i < 3; ++i) {
         const DayRow &row = rows[i];
@@ -77,9 +80,13 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         // d. The window shows from the first row on.
         if (i == 0)
             Form2->Show();
-        // e.-j. The weekday, picture, condition, lowest and highest temperature and wind.
+        // e. The weekday.
         row.lblDay->SetCaption(WeekdayName(weatherdata->Forecast()->Time(i)->Day()));
-        row.wImageDay->Picture()->LoadFromFile(LocateDataFile(QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp")));
+        // f. The picture: in the current folder as ever, else beside the program or where it
+        //    is installed, so that it is found also when a desktop menu starts the program.
+        const QString picture = QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp");
+        row.wImageDay->Picture()->LoadFromFile(LocateDataFile(picture));
+        // g.-j. The condition, the lowest and highest temperature and the wind speed.
         row.lblwConDay->SetCaption(weatherdata->Forecast()->Time(i)->Symbol()->Name());
         row.lblwMinTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Min() + temperatureSuffix);
         row.lblwMaxTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Max() + temperatureSuffix);
@@ -132,9 +139,9 @@ void TForm1::ShowSystemError(const SystemError &Error)
 
 QString TForm1::WeekdayName(QString Day)
 {
-    static const QString names[] = {QStringLiteral("zondag"),    QStringLiteral("maandag"), QStringLiteral("dinsdag"),
-                                    QStringLiteral("woensdag"),  QStringLiteral("donderdag"),
-                                    QStringLiteral("vrijdag"),   QStringLiteral("zaterdag")};
+    static const QString names[] = {QStringLiteral("zondag"),   QStringLiteral("maandag"),   QStringLiteral("dinsdag"),
+                                    QStringLiteral("woensdag"), QStringLiteral("donderdag"), QStringLiteral("vrijdag"),
+                                    QStringLiteral("zaterdag")};
     // The year, month and day by position, rebuilt as day-month-year.
     const QString rebuilt = Day.mid(8, 2) + u'-' + Day.mid(5, 2) + u'-' + Day.mid(0, 4);
     // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.

@@ -39,7 +39,8 @@ public:
     /// Writes the program's settings file; an empty value leaves the key out.
     void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0) const
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
+                           QStringLiteral("velmora2"));
         settings.clear();
         if (!host.isEmpty())
             settings.setValue(QStringLiteral("ForecastHost"), host);

@@ -38,19 +38,18 @@ private:
 /// A QTest main that runs the test object under the program's own application object. No
 /// message box ever waits for a person: one that no test records is logged as a warning. The
 /// user's own settings are never read: the settings folder is a new empty one.
-#define VELMORA2_TEST_MAIN(TestObject)                                                             \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        TApplication app(argc, argv);                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        const QTemporaryDir settingsFolder;                                                        \
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());     \
-        SetMessageBoxRecorder([](const MessageBoxContent &box) {                                   \
-            qWarning("message box nobody expected: %s", qPrintable(box.text));                     \
-        });                                                                                        \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define VELMORA2_TEST_MAIN(TestObject)                                                                                 \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        TApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        const QTemporaryDir settingsFolder;                                                                            \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());                      \
+        SetMessageBoxRecorder(                                                                                         \
+            [](const MessageBoxContent &box) { qWarning("message box nobody expected: %s", qPrintable(box.text)); });  \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
 #include "platform/exception.h"

@@ -42,9 +42,12 @@ void ApplicationTest::titleBeforeItIsSet_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "/usr/bin/velmora2" << "velmora2";
-    QTest::newRow("capitals and extension") << "/opt/VELMORA2.bin.old" << "Velmora2";
-    QTest::newRow("mixed case") << "Prj_Velmora2_MVC.exe" << "Prj_velmora2_mvc";
+    QTest::newRow("plain name") << "/usr/bin/velmora2"
+                                << "velmora2";
+    QTest::newRow("capitals and extension") << "/opt/VELMORA2.bin.old"
+                                            << "Velmora2";
+    QTest::newRow("mixed case") << "Prj_Velmora2_MVC.exe"
+                                << "Prj_velmora2_mvc";
 }
 
 void ApplicationTest::titleBeforeItIsSet()
@@ -58,14 +61,20 @@ void ApplicationTest::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ends in a letter") << "Node \"day\" not found" << "Node \"day\" not found.";
-    QTest::newRow("ends in a digit") << "Error 404" << "Error 404.";
-    QTest::newRow("ends in a question mark") << "Is this a date?" << "Is this a date?.";
-    QTest::newRow("ends in a full stop") << "The answer is not a forecast." << "The answer is not a forecast.";
-    QTest::newRow("ends in an exclamation mark") << "Wrong!" << "Wrong!";
+    QTest::newRow("ends in a letter") << "Node \"day\" not found"
+                                      << "Node \"day\" not found.";
+    QTest::newRow("ends in a digit") << "Error 404"
+                                     << "Error 404.";
+    QTest::newRow("ends in a question mark") << "Is this a date?"
+                                             << "Is this a date?.";
+    QTest::newRow("ends in a full stop") << "The answer is not a forecast."
+                                         << "The answer is not a forecast.";
+    QTest::newRow("ends in an exclamation mark") << "Wrong!"
+                                                 << "Wrong!";
     QTest::newRow("ends in a bracket, which sorts before the stop") << "List index out of bounds (3)"
-                                                                     << "List index out of bounds (3)";
-    QTest::newRow("empty") << "" << "";
+                                                                    << "List index out of bounds (3)";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void ApplicationTest::errorBoxText()

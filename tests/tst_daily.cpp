@@ -57,7 +57,8 @@ const Property properties[] = {
     {"time 0 temperature morn", [](auto &w) { return w->Forecast()->Time(0)->Temperature()->Morn(); }, "15.2"},
     {"time 0 pressure unit", [](auto &w) { return w->Forecast()->Time(0)->Pressure()->Unit(); }, "hPa"},
     {"time 0 pressure value (text)", [](auto &w) { return w->Forecast()->Time(0)->Pressure()->Value(); }, "1025.32"},
-    {"time 0 humidity value (integer)", [](auto &w) { return text(w->Forecast()->Time(0)->Humidity()->Value()); }, "88"},
+    {"time 0 humidity value (integer)", [](auto &w) { return text(w->Forecast()->Time(0)->Humidity()->Value()); },
+     "88"},
     {"time 0 humidity unit", [](auto &w) { return w->Forecast()->Time(0)->Humidity()->Unit(); }, "%"},
     {"time 0 clouds value (text)", [](auto &w) { return w->Forecast()->Time(0)->Clouds()->Value(); }, "bewolkt"},
     {"time 0 clouds all (integer)", [](auto &w) { return text(w->Forecast()->Time(0)->Clouds()->All()); }, "92"},
@@ -252,7 +253,8 @@ void DailyTest::textElements_data()
     QTest::newRow("text") << QByteArray("<name>Zwolle</name>") << "Zwolle";
     QTest::newRow("empty element") << QByteArray("<name></name>") << "";
     QTest::newRow("missing element") << QByteArray("<country>NL</country>") << "";
-    QTest::newRow("CDATA") << QByteArray("<name><![CDATA[Den Haag & Scheveningen]]></name>") << "Den Haag & Scheveningen";
+    QTest::newRow("CDATA") << QByteArray("<name><![CDATA[Den Haag & Scheveningen]]></name>")
+                           << "Den Haag & Scheveningen";
     QTest::newRow("escaped characters") << QByteArray("<name>&lt;Zuid&gt; &amp; &#x20AC;</name>") << "<Zuid> & €";
     QTest::newRow("non-ASCII") << QByteArray("<name>Kraków</name>") << "Kraków";
     QTest::newRow("child element") << QByteArray("<name><b>Zwolle</b></name>")

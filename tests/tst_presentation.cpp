@@ -14,17 +14,17 @@ QString quoted(const QString &text)
 QString windowState(const ForecastFixture &fixture)
 {
     const TForm2 &window = fixture.forecast;
-    QStringList lines{QStringLiteral("caption: ") + quoted(window.Caption()),
-                      QStringLiteral("shown: ") + (window.isVisible() ? QStringLiteral("yes") : QStringLiteral("no"))};
-    const TLabel *const labels[3][5] = {
-        {window.lblDay1, window.lblwConDay1, window.lblwMinTempDay1, window.lblwMaxTempDay1, window.lblwWindDay1},
-        {window.lblDay2, window.lblwConDay2, window.lblwMinTempDay2, window.lblwMaxTempDay2, window.lblwWindDay2},
-        {window.lblDay3, window.lblwConDay3, window.lblwMinTempDay3, window.lblwMaxTempDay3, window.lblwWindDay3}};
+    QStringList lines {QStringLiteral("caption: ") + quoted(window.Caption()),
+                       QStringLiteral("shown: ") + (window.isVisible() ? QStringLiteral("yes") : QStringLiteral("no"))};
+    const TLabel *const labels[3][5]
+        = {{window.lblDay1, window.lblwConDay1, window.lblwMinTempDay1, window.lblwMaxTempDay1, window.lblwWindDay1},
+           {window.lblDay2, window.lblwConDay2, window.lblwMinTempDay2, window.lblwMaxTempDay2, window.lblwWindDay2},
+           {window.lblDay3, window.lblwConDay3, window.lblwMinTempDay3, window.lblwMaxTempDay3, window.lblwWindDay3}};
     const TImage *const images[3] = {window.wImageDay1, window.wImageDay2, window.wImageDay3};
     for (int row = 0; row < 3; ++row) {
         const QString picture = images[row]->Picture()->FileName();
-        QStringList fields{quoted(labels[row][0]->Caption()),
-                           picture.isEmpty() ? QStringLiteral("-") : QFileInfo(picture).completeBaseName()};
+        QStringList fields {quoted(labels[row][0]->Caption()),
+                            picture.isEmpty() ? QStringLiteral("-") : QFileInfo(picture).completeBaseName()};
         for (int column = 1; column < 5; ++column)
             fields << quoted(labels[row][column]->Caption());
         lines << QString::number(row + 1) + QStringLiteral(": ") + fields.join(u' ');
@@ -103,16 +103,26 @@ void PresentationTest::weekdayNames_data()
 {
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Tuesday") << "2016-09-20" << "dinsdag";
-    QTest::newRow("Sunday") << "2016-09-18" << "zondag";
-    QTest::newRow("Saturday") << "2016-09-24" << "zaterdag";
-    QTest::newRow("leap day") << "2024-02-29" << "donderdag";
-    QTest::newRow("separators are not read") << "2016/09/22xx" << "donderdag";
-    QTest::newRow("a time after the date is ignored") << "2016-09-23T12:00:00" << "vrijdag";
-    QTest::newRow("no such day") << "2015-02-29" << "'29-02-2015' is not a valid date";
-    QTest::newRow("empty") << "" << "'--' is not a valid date";
-    QTest::newRow("too short") << "2016-9-2" << "'-9--2016' is not a valid date";
-    QTest::newRow("letters") << "abcd-ef-gh" << "'gh-ef-abcd' is not a valid date";
+    QTest::newRow("Tuesday") << "2016-09-20"
+                             << "dinsdag";
+    QTest::newRow("Sunday") << "2016-09-18"
+                            << "zondag";
+    QTest::newRow("Saturday") << "2016-09-24"
+                              << "zaterdag";
+    QTest::newRow("leap day") << "2024-02-29"
+                              << "donderdag";
+    QTest::newRow("separators are not read") << "2016/09/22xx"
+                                             << "donderdag";
+    QTest::newRow("a time after the date is ignored") << "2016-09-23T12:00:00"
+                                                      << "vrijdag";
+    QTest::newRow("no such day") << "2015-02-29"
+                                 << "'29-02-2015' is not a valid date";
+    QTest::newRow("empty") << ""
+                           << "'--' is not a valid date";
+    QTest::newRow("too short") << "2016-9-2"
+                               << "'-9--2016' is not a valid date";
+    QTest::newRow("letters") << "abcd-ef-gh"
+                             << "'gh-ef-abcd' is not a valid date";
 }
 
 void PresentationTest::weekdayNames()

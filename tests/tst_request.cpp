@@ -32,12 +32,16 @@ void RequestTest::placeReachesServiceAsTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("received");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("empty field") << "" << "" << QStringList();
+    QTest::newRow("empty field") << ""
+                                 << "" << QStringList();
     QTest::newRow("260 characters") << QString(260, u'a') << QString(260, u'a') << QStringList();
-    QTest::newRow("261 characters") << QString(261, u'a') << "" << QStringList{"The entered city is wrong!"};
-    QTest::newRow("blanks kept") << " Den  Haag " << " Den  Haag " << QStringList();
-    QTest::newRow("non-ASCII") << "Kraków Zürich ß 東京" << "Kraków Zürich ß 東京" << QStringList();
-    QTest::newRow("characters of a query") << "a&b=c#d+e?f/g%h;APPID=x" << "a&b=c#d+e?f/g%h;APPID=x" << QStringList();
+    QTest::newRow("261 characters") << QString(261, u'a') << "" << QStringList {"The entered city is wrong!"};
+    QTest::newRow("blanks kept") << " Den  Haag "
+                                 << " Den  Haag " << QStringList();
+    QTest::newRow("non-ASCII") << "Kraków Zürich ß 東京"
+                               << "Kraków Zürich ß 東京" << QStringList();
+    QTest::newRow("characters of a query") << "a&b=c#d+e?f/g%h;APPID=x"
+                                           << "a&b=c#d+e?f/g%h;APPID=x" << QStringList();
 }
 
 void RequestTest::placeReachesServiceAsTyped()
@@ -68,16 +72,28 @@ void RequestTest::failures_data()
     QTest::addColumn<QString>("errorBox");
     using B = ForecastStandIn::Behaviour;
     const QString noXml = QStringLiteral("No document element found");
-    QTest::newRow("connection refused") << nobodyListens << int(B::Normal) << "Utrecht" << "Couldn't connect" << noXml;
-    QTest::newRow("success") << QString() << int(B::Normal) << "Utrecht" << "" << "";
-    QTest::newRow("unknown place") << QString() << int(B::Normal) << "1234" << "404 Not Found: city not found" << noXml;
-    QTest::newRow("server error") << QString() << int(B::ServerError) << "Utrecht" << "500 Internal Server Error: Internal error" << noXml;
-    QTest::newRow("oversized answer") << QString() << int(B::Oversized) << "Utrecht" << "The answer is larger than 4 MiB" << noXml;
-    QTest::newRow("connection reset") << QString() << int(B::Reset) << "Utrecht" << "transfer closed" << noXml;
-    QTest::newRow("timeout") << QString() << int(B::Slow) << "Utrecht" << "timed out" << noXml;
-    QTest::newRow("empty body") << QString() << int(B::Empty) << "Utrecht" << "" << noXml;
-    QTest::newRow("not XML") << QString() << int(B::NotXml) << "Utrecht" << "" << noXml;
-    QTest::newRow("truncated forecast") << QString() << int(B::Truncated) << "Utrecht" << "" << "is not a well-formed XML document";
+    QTest::newRow("connection refused") << nobodyListens << int(B::Normal) << "Utrecht"
+                                        << "Couldn't connect" << noXml;
+    QTest::newRow("success") << QString() << int(B::Normal) << "Utrecht"
+                             << ""
+                             << "";
+    QTest::newRow("unknown place") << QString() << int(B::Normal) << "1234"
+                                   << "404 Not Found: city not found" << noXml;
+    QTest::newRow("server error") << QString() << int(B::ServerError) << "Utrecht"
+                                  << "500 Internal Server Error: Internal error" << noXml;
+    QTest::newRow("oversized answer") << QString() << int(B::Oversized) << "Utrecht"
+                                      << "The answer is larger than 4 MiB" << noXml;
+    QTest::newRow("connection reset") << QString() << int(B::Reset) << "Utrecht"
+                                      << "transfer closed" << noXml;
+    QTest::newRow("timeout") << QString() << int(B::Slow) << "Utrecht"
+                             << "timed out" << noXml;
+    QTest::newRow("empty body") << QString() << int(B::Empty) << "Utrecht"
+                                << "" << noXml;
+    QTest::newRow("not XML") << QString() << int(B::NotXml) << "Utrecht"
+                             << "" << noXml;
+    QTest::newRow("truncated forecast") << QString() << int(B::Truncated) << "Utrecht"
+                                        << ""
+                                        << "is not a well-formed XML document";
 }
 
 void RequestTest::failures()
@@ -118,7 +134,8 @@ void RequestTest::refusedKey()
     fixture.Ask(QStringLiteral("Utrecht"));
     const QStringList warnings = fixture.Boxes(QMessageBox::Warning);
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.front().startsWith(QLatin1String("401 Unauthorized: Invalid API key.")), qPrintable(warnings.front()));
+    QVERIFY2(warnings.front().startsWith(QLatin1String("401 Unauthorized: Invalid API key.")),
+             qPrintable(warnings.front()));
     QVERIFY(warnings.front().contains(QLatin1String("The forecast service refused the key ForecastApiKey in ")));
     QVERIFY(warnings.front().contains(QLatin1String("free keys are refused there")));
     QCOMPARE(fixture.Boxes(QMessageBox::Critical).size(), 1);
@@ -147,7 +164,7 @@ void RequestTest::temporaryFileNotCreated()
     ForecastFixture fixture;
     qputenv("TMPDIR", fixture.temp.filePath(QStringLiteral("missing/folder")).toLocal8Bit());
     fixture.Ask(QStringLiteral("Utrecht"));
-    QCOMPARE(fixture.Boxes(QMessageBox::Warning), QStringList{QStringLiteral("No such file or directory")});
+    QCOMPARE(fixture.Boxes(QMessageBox::Warning), QStringList {QStringLiteral("No such file or directory")});
     QCOMPARE(fixture.boxes.boxes.size(), 1);
     QVERIFY(fixture.service.Requests().isEmpty());
 }
@@ -158,7 +175,9 @@ void RequestTest::unusableSettings_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("message");
     const QString key = ForecastFixture::apiKey;
-    QTest::newRow("no key") << "" << "" << "No usable key";
+    QTest::newRow("no key") << ""
+                            << ""
+                            << "No usable key";
     QTest::newRow("key too short") << "" << key.left(31) << "No usable key";
     QTest::newRow("key in capitals") << "" << key.toUpper() << "No usable key";
     QTest::newRow("host with a path") << "example.org/evil?" << key << "ForecastHost";
@@ -191,12 +210,14 @@ void RequestTest::failureTexts_data()
     QTest::addColumn<QString>("shown");
     const QString key = ForecastFixture::apiKey;
     QTest::newRow("XML message") << 404 << "404 Not Found"
-                                 << QByteArray("<ClientError><cod>404</cod><message>city not found</message></ClientError>")
+                                 << QByteArray(
+                                        "<ClientError><cod>404</cod><message>city not found</message></ClientError>")
                                  << "404 Not Found: city not found";
-    QTest::newRow("JSON message") << 429 << "429 Too Many Requests" << QByteArray(R"({"cod":429,"message":"slow down"})")
+    QTest::newRow("JSON message") << 429 << "429 Too Many Requests"
+                                  << QByteArray(R"({"cod":429,"message":"slow down"})")
                                   << "429 Too Many Requests: slow down";
-    QTest::newRow("body without message") << 502 << "502 Bad Gateway" << QByteArray("<html>Bad gateway</html>")
-                                          << "502 Bad Gateway";
+    QTest::newRow("body without message")
+        << 502 << "502 Bad Gateway" << QByteArray("<html>Bad gateway</html>") << "502 Bad Gateway";
     QTest::newRow("key echoed by the server is masked")
         << 400 << "400 Bad Request" << QByteArray(R"({"message":"bad APPID )" + key.toLatin1() + "\"}")
         << "400 Bad Request: bad APPID ********";
@@ -210,7 +231,7 @@ void RequestTest::failureTexts()
     QFETCH(QString, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, shown);
-    const DownloadResult result{DownloadStatus::Failed, SystemError{code, status}, body};
+    const DownloadResult result {DownloadStatus::Failed, SystemError {code, status}, body};
     const SystemError error = DescribeFailure(result, ForecastFixture::apiKey);
     QCOMPARE(error.code, code);
     QCOMPARE(error.text, shown);

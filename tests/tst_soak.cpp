@@ -6,7 +6,6 @@
 
 #include <QProcess>
 
-
 #include <cstdio>
 
 namespace {
@@ -43,9 +42,9 @@ void SoakTest::thousandClicks()
     {
         const char *behaviour;
         const char *place;
-    } round[] = {{"normal", "Utrecht"},    {"normal", "Kraków"},       {"normal", "1234"},   {"normal", ""},
-                 {"normal", "Breda"},      {"server-error", "Utrecht"}, {"reset", "Utrecht"}, {"normal", "Zwolle"},
-                 {"oversized", "Utrecht"}, {"truncated", "Utrecht"},   {"not-xml", "Utrecht"}, {"empty", "Utrecht"},
+    } round[] = {{"normal", "Utrecht"},    {"normal", "Kraków"},        {"normal", "1234"},     {"normal", ""},
+                 {"normal", "Breda"},      {"server-error", "Utrecht"}, {"reset", "Utrecht"},   {"normal", "Zwolle"},
+                 {"oversized", "Utrecht"}, {"truncated", "Utrecht"},    {"not-xml", "Utrecht"}, {"empty", "Utrecht"},
                  {"normal", "Den Haag"},   {"normal", "Groningen"}};
     const int clicks = 1000;
     const int warmUp = 100;

@@ -100,18 +100,16 @@ void WindowsTest::forecastWindowControls_data()
         int left, width, height;
         int top[3];
     };
-    const Kind kinds[] = {{"lblDay", 32, 35, 13, {8, 120, 240}},
-                          {"wImageDay", 24, 100, 80, {32, 144, 264}},
-                          {"lblwConDay", 152, 62, 13, {32, 144, 264}},
-                          {"lblwMinTempDay", 152, 85, 13, {51, 163, 283}},
-                          {"lblwMaxTempDay", 152, 89, 13, {70, 182, 302}},
-                          {"lblwWindDay", 152, 67, 13, {99, 211, 331}}};
+    const Kind kinds[]
+        = {{"lblDay", 32, 35, 13, {8, 120, 240}},           {"wImageDay", 24, 100, 80, {32, 144, 264}},
+           {"lblwConDay", 152, 62, 13, {32, 144, 264}},     {"lblwMinTempDay", 152, 85, 13, {51, 163, 283}},
+           {"lblwMaxTempDay", 152, 89, 13, {70, 182, 302}}, {"lblwWindDay", 152, 67, 13, {99, 211, 331}}};
     for (const Kind &kind : kinds) {
         for (int day = 1; day <= 3; ++day) {
             const QString name = QString::fromLatin1(kind.name) + QString::number(day);
             const bool isLabel = name.startsWith(QLatin1String("lbl"));
-            QTest::newRow(qPrintable(name)) << name << QRect(kind.left, kind.top[day - 1], kind.width, kind.height)
-                                            << (isLabel ? name : QString());
+            QTest::newRow(qPrintable(name))
+                << name << QRect(kind.left, kind.top[day - 1], kind.width, kind.height) << (isLabel ? name : QString());
         }
     }
 }
@@ -253,9 +251,12 @@ void WindowsTest::labelAccelerators_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("drawn");
-    QTest::newRow("plain") << "Plaats" << "Plaats";
-    QTest::newRow("accelerator") << "&Plaats" << "Plaats";
-    QTest::newRow("doubled ampersand") << "Weer && wind" << "Weer & wind";
+    QTest::newRow("plain") << "Plaats"
+                           << "Plaats";
+    QTest::newRow("accelerator") << "&Plaats"
+                                 << "Plaats";
+    QTest::newRow("doubled ampersand") << "Weer && wind"
+                                       << "Weer & wind";
     QTest::newRow("long text grows") << QString(60, u'W') << QString(60, u'W');
 }
 

@@ -35,7 +35,8 @@ void XmlTest::parseFailures_data()
     QTest::newRow("mismatched tags") << QByteArray("<weatherdata>\n  <a></b>\n</weatherdata>")
                                      << "Start-end tags mismatch at line 2";
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "No document element found at line 3";
-    QTest::newRow("JSON error answer") << QByteArray(R"({"cod":401,"message":"Invalid API key"})") << "No document element";
+    QTest::newRow("JSON error answer") << QByteArray(R"({"cod":401,"message":"Invalid API key"})")
+                                       << "No document element";
     QTest::newRow("two document elements") << QByteArray("<a/><b/>") << "More than one document element";
 }
 
@@ -74,7 +75,8 @@ void XmlTest::hostileDocuments_data()
                                       R"(<weatherdata><location><name>&e;</name></location></weatherdata>)";
     QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "hahahahahahahahahahahaha">)";
     for (char c = 'b'; c <= 'k'; ++c)
-        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
+        laughs += QByteArray("<!ENTITY ") + c + " \""
+            + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
     laughs += R"(]><weatherdata><location><name>&k;</name></location></weatherdata>)";
     QByteArray deep = "<weatherdata><location><name>diep</name></location>";
     for (int i = 0; i < 200000; ++i)
@@ -83,7 +85,7 @@ void XmlTest::hostileDocuments_data()
         deep += "</x>";
     deep += "</weatherdata>";
     const QByteArray hugeAttribute = "<weatherdata><location><name>groot</name></location><sun rise=\""
-                                     + QByteArray(8 << 20, 'z') + "\"/></weatherdata>";
+        + QByteArray(8 << 20, 'z') + "\"/></weatherdata>";
     QTest::newRow("external entity is not fetched") << externalEntity << "&e;";
     QTest::newRow("entity expansion is not done") << laughs << "&k;";
     QTest::newRow("deep nesting") << deep << "diep";
@@ -122,7 +124,7 @@ void XmlTest::autoCreationOff()
         [&] { return weatherdata->Forecast()->Time(0)->Symbol()->Var(); },
         [&] {
             return weatherdata->Location()->Name() + u' '
-                   + QString::number(weatherdata->Forecast()->Time(0)->Symbol()->Number());
+                + QString::number(weatherdata->Forecast()->Time(0)->Symbol()->Number());
         },
     };
     QCOMPARE(resultOf(reads[read]), expected);
@@ -146,7 +148,8 @@ void XmlTest::attributeAccessorAndNullOption()
 void XmlTest::namespacedLookup()
 {
     TXMLDocument document;
-    loadText(document, R"(<root><p:place xmlns:p="urn:place"><name>buiten</name><p:name>binnen</p:name></p:place></root>)");
+    loadText(document,
+             R"(<root><p:place xmlns:p="urn:place"><name>buiten</name><p:name>binnen</p:name></p:place></root>)");
     const auto place = document.DocumentElement()->ChildNodes()->Nodes(0);
     QCOMPARE(place->NamespaceURI(), QStringLiteral("urn:place"));
     QCOMPARE(place->ChildNodes()->Nodes(QStringLiteral("name"))->Text(), QStringLiteral("binnen"));
@@ -191,7 +194,8 @@ void XmlTest::itemTagMustBeSet()
     const Ref<IXMLNode> root = document.GetDocBinding(QStringLiteral("list"), &CreateNode<TUntagged>, QString());
     auto *untagged = dynamic_cast<TUntagged *>(root.get());
     QVERIFY(untagged);
-    QCOMPARE(resultOf([&] { return untagged->Add()->NodeName(); }), QStringLiteral("ItemTag property is not initialized"));
+    QCOMPARE(resultOf([&] { return untagged->Add()->NodeName(); }),
+             QStringLiteral("ItemTag property is not initialized"));
     QCOMPARE(untagged->Count(), 0);
 }
 

@@ -98,7 +98,8 @@ void drawSnow(QPainter &p, int flakes)
     for (int i = 0; i < flakes; ++i) {
         const QPointF centre(26 + i * (50.0 / flakes), 60 + (i % 2) * 9);
         for (int arm = 0; arm < 3; ++arm)
-            p.drawLine(QLineF::fromPolar(4.5, arm * 60.0).translated(centre).pointAt(-1), QLineF::fromPolar(4.5, arm * 60.0).translated(centre).p2());
+            p.drawLine(QLineF::fromPolar(4.5, arm * 60.0).translated(centre).pointAt(-1),
+                       QLineF::fromPolar(4.5, arm * 60.0).translated(centre).p2());
     }
 }
 
@@ -143,7 +144,7 @@ QImage draw(const Scene &s)
     const QString &group = s.condition.group;
     const QString &icon = s.condition.icon;
     const bool darkClouds = icon == QLatin1String("04") || icon == QLatin1String("09") || icon == QLatin1String("11")
-                            || group == QLatin1String("Rain") || group == QLatin1String("Snow");
+        || group == QLatin1String("Rain") || group == QLatin1String("Snow");
     const QColor cloud = darkClouds ? QColor(170, 176, 186) : QColor(250, 250, 252);
 
     if (icon == QLatin1String("50")) {
@@ -192,7 +193,8 @@ int main(int argc, char *argv[])
     }
     for (const Condition &condition : Conditions()) {
         for (const bool night : {false, true}) {
-            const QString name = QString::number(condition.number) + QChar(night ? u'n' : u'd') + QStringLiteral(".bmp");
+            const QString name
+                = QString::number(condition.number) + QChar(night ? u'n' : u'd') + QStringLiteral(".bmp");
             const QString file = folder.filePath(name);
             if (!draw({condition, night}).save(file, "BMP")) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));

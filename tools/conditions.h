@@ -7,10 +7,10 @@
 struct Condition
 {
     int number = 0;
-    QString group;   ///< "Rain", "Clouds", …
+    QString group; ///< "Rain", "Clouds", …
     QString english; ///< the service's English text
-    QString dutch;   ///< the service's Dutch text
-    QString icon;    ///< the icon code, to which 'd' or 'n' is appended
+    QString dutch; ///< the service's Dutch text
+    QString icon; ///< the icon code, to which 'd' or 'n' is appended
 };
 
 /// The service's conditions, from the table built into the tools.

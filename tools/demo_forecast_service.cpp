@@ -17,8 +17,10 @@ int main(int argc, char *argv[])
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Serves a demo daily forecast on 127.0.0.1."));
     options.addHelpOption();
-    options.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."), QStringLiteral("port"), QStringLiteral("0")});
-    options.addOption({QStringLiteral("key"), QStringLiteral("The API key to accept (32 hexadecimal characters)."), QStringLiteral("key")});
+    options.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                       QStringLiteral("port"), QStringLiteral("0")});
+    options.addOption({QStringLiteral("key"), QStringLiteral("The API key to accept (32 hexadecimal characters)."),
+                       QStringLiteral("key")});
     options.addOption({QStringLiteral("misbehave"),
                        QStringLiteral("normal, slow, reset, oversized, truncated, not-xml, empty or server-error."),
                        QStringLiteral("how"), QStringLiteral("normal")});

@@ -31,9 +31,9 @@ private:
 
 QString degrees(double celsius, const QString &units)
 {
-    const double value = units == QLatin1String("imperial")   ? celsius * 9 / 5 + 32
-                         : units == QLatin1String("standard") ? celsius + 273.15
-                                                              : celsius;
+    const double value = units == QLatin1String("imperial") ? celsius * 9 / 5 + 32
+        : units == QLatin1String("standard")                ? celsius + 273.15
+                                                            : celsius;
     return QString::number(value, 'f', 2);
 }
 
@@ -60,7 +60,8 @@ const Condition &plausibleCondition(PlaceDice &dice, double meanCelsius)
     {
         const char *group;
         int weight;
-    } climate[] = {{"Clouds", 35}, {"Rain", 25}, {"Clear", 15}, {"Drizzle", 10}, {"Mist", 6}, {"Snow", 5}, {"Thunderstorm", 4}};
+    } climate[]
+        = {{"Clouds", 35}, {"Rain", 25}, {"Clear", 15}, {"Drizzle", 10}, {"Mist", 6}, {"Snow", 5}, {"Thunderstorm", 4}};
     int roll = dice.roll(100);
     QString group = QStringLiteral("Clouds");
     for (const auto &kind : climate) {
@@ -116,8 +117,9 @@ const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames
 ForecastStandIn::ForecastStandIn(const QString &apiKey) : d(std::make_unique<Private>())
 {
     d->apiKey = apiKey;
-    d->server.Get("/data/2.5/forecast/daily",
-                  [this](const httplib::Request &request, httplib::Response &response) { d->answer(request, response); });
+    d->server.Get("/data/2.5/forecast/daily", [this](const httplib::Request &request, httplib::Response &response) {
+        d->answer(request, response);
+    });
 }
 
 ForecastStandIn::~ForecastStandIn()
@@ -134,7 +136,8 @@ ForecastStandIn::~ForecastStandIn()
 
 int ForecastStandIn::Start(int port)
 {
-    d->port = port == 0 ? d->server.bind_to_any_port("127.0.0.1") : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    d->port
+        = port == 0 ? d->server.bind_to_any_port("127.0.0.1") : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)
         return d->port = 0;
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
@@ -188,12 +191,13 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     const QString place = params.value(QStringLiteral("q"));
     if (params.value(QStringLiteral("APPID")) != apiKey) {
         response.status = 401;
-        response.set_content(errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),
-                             "application/json; charset=utf-8");
+        response.set_content(
+            errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),
+            "application/json; charset=utf-8");
     } else if (params.value(QStringLiteral("mode")) != QLatin1String("xml")) {
         response.status = 400;
         response.set_content(errorJson(400, "this stand-in answers mode=xml only"), "application/json; charset=utf-8");
-    } else if (!QStringList{"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1 || count > 16) {
+    } else if (!QStringList {"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1 || count > 16) {
         response.status = 400;
         response.set_content(errorJson(400, "wrong units or cnt"), "application/json; charset=utf-8");
     } else if (place.trimmed().isEmpty()) {
@@ -205,8 +209,8 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
                              "application/xml; charset=utf-8");
     } else {
         const QByteArray xml = !served.isEmpty()
-                                   ? served
-                                   : ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+            ? served
+            : ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }
 }
@@ -222,15 +226,15 @@ bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &
         return false;
     }
     case Behaviour::Reset:
-        response.set_content_provider(
-            1000, "application/xml", [](size_t, size_t, httplib::DataSink &) { return false; });
+        response.set_content_provider(1000, "application/xml",
+                                      [](size_t, size_t, httplib::DataSink &) { return false; });
         return true;
     case Behaviour::Oversized:
         response.set_content(std::string(5 << 20, ' ') + "<weatherdata/>", "application/xml");
         return true;
     case Behaviour::Truncated: {
-        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), QDate::currentDate(), 3,
-                                           QStringLiteral("metric"), QStringLiteral("nl"));
+        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), QDate::currentDate(),
+                                           3, QStringLiteral("metric"), QStringLiteral("nl"));
         response.set_content(xml.left(xml.size() / 2).toStdString(), "application/xml");
         return true;
     }
@@ -293,8 +297,8 @@ QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &first
         pugi::xml_node direction = time.append_child("windDirection");
         const int degree = dice.roll(360);
         static const char *const codes[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-        static const char *const names[] = {"North", "Northeast", "East", "Southeast",
-                                            "South", "Southwest", "West", "Northwest"};
+        static const char *const names[]
+            = {"North", "Northeast", "East", "Southeast", "South", "Southwest", "West", "Northwest"};
         setAttribute(direction, "deg", QString::number(degree));
         setAttribute(direction, "code", QString::fromLatin1(codes[(degree + 22) / 45 % 8]));
         setAttribute(direction, "name", QString::fromLatin1(names[(degree + 22) / 45 % 8]));

@@ -18,19 +18,19 @@ class ForecastStandIn
 public:
     enum class Behaviour {
         Normal,
-        Slow,        ///< answers only after a minute
-        Reset,       ///< closes the connection before the body
-        Oversized,   ///< a 5 MiB answer
-        Truncated,   ///< a forecast cut off halfway
-        NotXml,      ///< a plain-text answer with status 200
-        Empty,       ///< status 200 with an empty body
+        Slow, ///< answers only after a minute
+        Reset, ///< closes the connection before the body
+        Oversized, ///< a 5 MiB answer
+        Truncated, ///< a forecast cut off halfway
+        NotXml, ///< a plain-text answer with status 200
+        Empty, ///< status 200 with an empty body
         ServerError, ///< status 500 with the service's JSON error body
     };
 
     /// One request as the stand-in received it.
     struct Request
     {
-        QByteArray target;             ///< path and query, as sent
+        QByteArray target; ///< path and query, as sent
         QMap<QString, QString> params; ///< the query, decoded
     };
 

@@ -14,8 +14,8 @@ namespace {
 // fonts, outside the folders fontconfig searches; when it is there, the program uses it.
 void registerTahoma()
 {
-    static const char *const candidates[] = {"/usr/share/wine/fonts/tahoma.ttf",
-                                             "/usr/share/fonts/truetype/wine/tahoma.ttf"};
+    static const char *const candidates[]
+        = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahoma.ttf"};
     for (const char *path : candidates) {
         if (QFileInfo::exists(QString::fromLatin1(path)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(path));

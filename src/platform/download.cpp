@@ -1,7 +1,7 @@
 #include "platform/download.h"
 
-#include <QFile>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <curl/curl.h>
@@ -121,7 +121,7 @@ private:
 
 DownloadResult failed(int code, const QString &text)
 {
-    return {DownloadStatus::Failed, SystemError{code, text}, {}};
+    return {DownloadStatus::Failed, SystemError {code, text}, {}};
 }
 } // namespace
 

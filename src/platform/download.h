@@ -9,10 +9,10 @@
 
 /// How a download ended.
 enum class DownloadStatus {
-    Ok,          ///< the answer is in the file
+    Ok, ///< the answer is in the file
     OutOfMemory, ///< no memory for the transfer
-    InvalidUrl,  ///< the URL cannot be used
-    Failed,      ///< anything else: see the error
+    InvalidUrl, ///< the URL cannot be used
+    Failed, ///< anything else: see the error
 };
 
 /// What a download gives back. The file holds the answer only when the status is Ok.
@@ -29,8 +29,8 @@ struct DownloadResult
 /// Bounds on one download, so that it never waits or grows without end.
 struct DownloadLimits
 {
-    std::chrono::seconds connectTimeout{10};
-    std::chrono::seconds timeout{30};
+    std::chrono::seconds connectTimeout {10};
+    std::chrono::seconds timeout {30};
     qint64 maxBytes = 4 << 20;
     long maxRedirects = 3;
 };

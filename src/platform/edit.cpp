@@ -11,5 +11,6 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 int TEdit::GetTextLen() const
 {
     const QString value = text();
-    return int(value.size()) - int(std::count_if(value.cbegin(), value.cend(), [](QChar c) { return c.isLowSurrogate(); }));
+    return int(value.size())
+        - int(std::count_if(value.cbegin(), value.cend(), [](QChar c) { return c.isLowSurrogate(); }));
 }

@@ -1,3 +1,4 @@
 #include "platform/exception.h"
 
-Exception::Exception(const QString &message) : message_(message), utf8_(message.toUtf8()) {}
+Exception::Exception(const QString &message) : message_(message), utf8_(message.toUtf8())
+{}

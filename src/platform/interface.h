@@ -15,10 +15,10 @@ consteval QUuid InterfaceId(const char (&text)[39])
         unsigned long long value = 0;
         for (int i = from; i < from + digits; ++i) {
             const char c = text[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : throw "not a hexadecimal digit";
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : throw "not a hexadecimal digit";
             value = value * 16 + unsigned(digit);
         }
         return value;

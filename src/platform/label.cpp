@@ -17,9 +17,8 @@ int textHeightOf(const QFont &font, const QFontMetrics &metrics)
     const QByteArray os2 = raw.fontTable("OS/2");
     if (head.size() < 20 || os2.size() < 78)
         return metrics.height();
-    const auto u16 = [](const QByteArray &table, int offset) {
-        return qFromBigEndian<quint16>(table.constData() + offset);
-    };
+    const auto u16
+        = [](const QByteArray &table, int offset) { return qFromBigEndian<quint16>(table.constData() + offset); };
     const double unitsPerEm = u16(head, 18);
     if (unitsPerEm <= 0)
         return metrics.height();

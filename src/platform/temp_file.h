@@ -7,7 +7,7 @@
 /// A new temporary file, or why it could not be made.
 struct NewTempFile
 {
-    QString path;      ///< empty on failure
+    QString path; ///< empty on failure
     SystemError error; ///< code 0 on success
 };
 

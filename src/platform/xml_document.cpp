@@ -36,7 +36,8 @@ int documentElementIndex(const Ref<IXMLNodeList> &children)
 }
 } // namespace
 
-TXMLDocument::TXMLDocument(QObject *owner) : QObject(owner) {}
+TXMLDocument::TXMLDocument(QObject *owner) : QObject(owner)
+{}
 
 TXMLDocument::~TXMLDocument() = default;
 
@@ -58,7 +59,7 @@ void TXMLDocument::Activate(std::shared_ptr<XMLDocumentData> data)
 {
     data->options = options_;
     pugi::xml_node root = data->dom;
-    documentNode_ = Ref<TXMLNode>(new TXMLNode(XMLNodeInit{std::move(data), root, {}}));
+    documentNode_ = Ref<TXMLNode>(new TXMLNode(XMLNodeInit {std::move(data), root, {}}));
 }
 
 void TXMLDocument::LoadFromFile(const QString &fileName)
@@ -77,7 +78,8 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
         throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
     auto data = std::make_shared<XMLDocumentData>();
-    data->namespaces = std::string_view(static_cast<const char *>(buffer), size).find("xmlns") != std::string_view::npos;
+    data->namespaces
+        = std::string_view(static_cast<const char *>(buffer), size).find("xmlns") != std::string_view::npos;
     // The default parse: escapes, CDATA, end-of-line handling; a DOCTYPE is skipped, never
     // followed, and only the predefined and numeric entities are expanded.
     const pugi::xml_parse_result result = data->dom.load_buffer_inplace_own(buffer, size, pugi::parse_default);
@@ -86,7 +88,8 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
         // The buffer was parsed in place; the position is counted in the file's own text.
         file.seek(0);
         const QString where = result ? QString() : QStringLiteral(" at ") + positionIn(file.readAll(), result.offset);
-        throw Exception(QStringLiteral("The file \"%1\" is not a well-formed XML document: %2%3").arg(fileName, fault, where));
+        throw Exception(
+            QStringLiteral("The file \"%1\" is not a well-formed XML document: %2%3").arg(fileName, fault, where));
     }
     Activate(std::move(data));
 }

@@ -37,7 +37,7 @@ class TXMLDocument : public QObject, public virtual IXMLDocument
 
 public:
     /// The options a new document component starts with.
-    static constexpr TXMLDocOptions DefaultOptions{doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl};
+    static constexpr TXMLDocOptions DefaultOptions {doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl};
 
     explicit TXMLDocument(QObject *owner = nullptr);
     ~TXMLDocument() override;

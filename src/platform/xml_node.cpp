@@ -174,7 +174,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
     if (!entry.object) {
         const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
         const NodeFactory factory = element ? owner_.ChildClassFor(entry.node) : &CreateNode<TXMLNode>;
-        TXMLNode *object = factory(XMLNodeInit{owner_.document_, entry.node, entry.attribute});
+        TXMLNode *object = factory(XMLNodeInit {owner_.document_, entry.node, entry.attribute});
         entry.object = Ref<TXMLNode>(object);
         object->AfterConstruction();
     }
@@ -186,7 +186,8 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
     Build();
     pugi::xml_node &owner = owner_.node_;
     const bool atEnd = index < 0 || index >= int(entries_.size());
-    pugi::xml_node created = atEnd ? owner.append_child(type) : owner.insert_child_before(type, entries_[size_t(index)].node);
+    pugi::xml_node created
+        = atEnd ? owner.append_child(type) : owner.insert_child_before(type, entries_[size_t(index)].node);
     if (!created)
         throw Exception(QStringLiteral("Cannot add a node to \"%1\"").arg(owner_.NodeName()));
     if (!name.isEmpty())
@@ -201,15 +202,15 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
     Build();
     const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
     if (!created)
-        throw Exception(QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
+        throw Exception(
+            QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
     entries_.push_back(EntryFor(owner_.node_, created));
     return int(entries_.size() - 1);
 }
 
 // --- TXMLNode ---
 
-TXMLNode::TXMLNode(const XMLNodeInit &init)
-    : document_(init.document), node_(init.node), attribute_(init.attribute)
+TXMLNode::TXMLNode(const XMLNodeInit &init) : document_(init.document), node_(init.node), attribute_(init.attribute)
 {}
 
 void *TXMLNode::QueryInterface(const QUuid &iid)

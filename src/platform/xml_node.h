@@ -118,7 +118,7 @@ public:
 struct XMLNodeInit
 {
     std::shared_ptr<XMLDocumentData> document;
-    pugi::xml_node node;           ///< the node itself, or for an attribute its element
+    pugi::xml_node node; ///< the node itself, or for an attribute its element
     pugi::xml_attribute attribute; ///< set for an attribute node
 };
 
@@ -160,7 +160,7 @@ private:
         pugi::xml_node node;
         pugi::xml_attribute attribute;
         Ref<TXMLNode> object;
-        const char *name;      ///< the element's or attribute's name; null for other nodes
+        const char *name; ///< the element's or attribute's name; null for other nodes
         const char *localName; ///< the name after its prefix; null for other nodes
     };
 
@@ -252,8 +252,8 @@ private:
     std::shared_ptr<XMLDocumentData> document_;
     pugi::xml_node node_;
     pugi::xml_attribute attribute_;
-    TXMLNodeList childNodes_{*this, TXMLNodeList::Kind::Children};
-    TXMLNodeList attributeNodes_{*this, TXMLNodeList::Kind::Attributes};
+    TXMLNodeList childNodes_ {*this, TXMLNodeList::Kind::Children};
+    TXMLNodeList attributeNodes_ {*this, TXMLNodeList::Kind::Attributes};
     std::vector<ChildClass> childClasses_;
 };
 

@@ -18,8 +18,7 @@ void attempt(const std::function<void()> &read)
 {
     try {
         read();
-    } catch (const Exception &) {
-    }
+    } catch (const Exception &) {}
 }
 
 void readDay(const Ref<IXMLweatherdataType> &weatherdata, int i)
