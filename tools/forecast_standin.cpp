@@ -141,6 +141,10 @@ int ForecastStandIn::Start(int port)
     if (d->port <= 0)
         return d->port = 0;
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // httplib's stop() does nothing until the server has begun to run; wait for that, so that
+    // a stand-in stopped right after its start does not leave its thread listening for ever.
+    for (int waited = 0; waited < 5000 && !d->server.is_running(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return d->port;
 }
 

@@ -84,8 +84,12 @@ void TXMLNodeList::Release() noexcept
 
 TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attribute attribute)
 {
-    const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : nullptr;
-    return {node, attribute, {}, name, name ? localPart(name) : nullptr};
+    return {node,
+            attribute,
+            {},
+            attribute                               ? attribute.name()
+                : node.type() == pugi::node_element ? node.name()
+                                                    : nullptr};
 }
 
 void TXMLNodeList::Build()
@@ -162,7 +166,8 @@ int TXMLNodeList::IndexOf(QStringView name)
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
-        if (entry.localName && entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
+        const char *local = entry.name ? localPart(entry.name) : nullptr;
+        if (local && local != entry.name && sameName(name, local) && inScope(entry))
             return int(i);
     }
     return -1;
@@ -407,7 +412,7 @@ NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const auto &entry = childNodes_.entries_[size_t(childIndex)];
-    if (!entry.localName || qstrcmp(itemTag_.constData(), entry.localName) != 0)
+    if (!entry.name || qstrcmp(itemTag_.constData(), localPart(entry.name)) != 0)
         return false;
     return childNodes_.ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }

@@ -161,10 +161,9 @@ private:
         pugi::xml_attribute attribute;
         Ref<TXMLNode> object;
         const char *name; ///< the element's or attribute's name; null for other nodes
-        const char *localName; ///< the name after its prefix; null for other nodes
     };
 
-    /// An entry for a node or attribute, its names read once.
+    /// An entry for a node or attribute, its name read once.
     static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
 
     void Build();
