@@ -11,15 +11,13 @@ TApplication *Application = nullptr;
 
 namespace {
 // The windows are laid out for Tahoma. Debian ships a metric-compatible Tahoma with Wine's
-// fonts, outside the folders fontconfig searches; when it is there, the program uses it.
+// fonts (package fonts-wine), outside the folders fontconfig searches; when it is there, the
+// program uses it, else Qt picks the nearest font it has.
 void registerTahoma()
 {
-    static const char *const candidates[]
-        = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahoma.ttf"};
-    for (const char *path : candidates) {
-        if (QFileInfo::exists(QString::fromLatin1(path)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-    }
+    const QString tahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFileInfo::exists(tahoma))
+        QFontDatabase::addApplicationFont(tahoma);
 }
 } // namespace
 
