@@ -23,6 +23,7 @@ private slots:
     void interfaceQueries();
     void nullReferenceRaises();
     void itemTagMustBeSet();
+    void attributesHaveNoChildrenOrAttributes();
 };
 
 void XmlTest::parseFailures_data()
@@ -197,6 +198,24 @@ void XmlTest::itemTagMustBeSet()
     QCOMPARE(resultOf([&] { return untagged->Add()->NodeName(); }),
              QStringLiteral("ItemTag property is not initialized"));
     QCOMPARE(untagged->Count(), 0);
+}
+
+void XmlTest::attributesHaveNoChildrenOrAttributes()
+{
+    TXMLDocument document;
+    loadText(document, R"(<weatherdata><sun rise="06:00"/></weatherdata>)");
+    const auto sun = BindWeatherData(&document)->Sun();
+    const auto rise = sun->AttributeNodes()->Nodes(QStringLiteral("rise"));
+    QCOMPARE(rise->NodeType(), TNodeType::Attribute);
+    QCOMPARE(resultOf([&] { return rise->ChildNodes()->Nodes(QStringLiteral("x"))->NodeName(); }),
+             QStringLiteral("The attribute \"rise\" cannot have child nodes"));
+    QCOMPARE(resultOf([&] {
+                 rise->SetAttribute(QStringLiteral("x"), Variant(1));
+                 return QString();
+             }),
+             QStringLiteral("\"rise\" is not an element and has no attributes"));
+    QVERIFY(rise->GetAttribute(QStringLiteral("rise")).IsNull());
+    QCOMPARE(sun->XML().trimmed(), QStringLiteral("<sun rise=\"06:00\" />"));
 }
 
 VELMORA2_TEST_MAIN(XmlTest)

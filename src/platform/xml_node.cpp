@@ -44,8 +44,8 @@ bool sameName(QStringView name, const char *utf8)
         const char16_t c = name[i].unicode();
         if (c >= 0x80)
             return name.toUtf8() == utf8;
-        if (c != char16_t(static_cast<unsigned char>(utf8[i])))
-            return false;
+        if (c == 0 || c != char16_t(static_cast<unsigned char>(utf8[i])))
+            return false; // (an XML name holds no NUL, and the C string ends at one)
     }
     return utf8[i] == '\0';
 }
@@ -188,6 +188,8 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
 {
+    if (owner_.attribute_)
+        throw Exception(QStringLiteral("The attribute \"%1\" cannot have child nodes").arg(owner_.NodeName()));
     Build();
     pugi::xml_node &owner = owner_.node_;
     const bool atEnd = index < 0 || index >= int(entries_.size());
@@ -204,6 +206,8 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
 
 int TXMLNodeList::AppendAttribute(const QByteArray &name)
 {
+    if (owner_.NodeType() != TNodeType::Element)
+        throw Exception(QStringLiteral("\"%1\" is not an element and has no attributes").arg(owner_.NodeName()));
     Build();
     const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
     if (!created)
@@ -335,7 +339,8 @@ void TXMLNode::SetNodeValue(const Variant &value)
 
 Variant TXMLNode::GetAttribute(const QString &name)
 {
-    if (const pugi::xml_attribute a = node_.attribute(name.toUtf8().constData()))
+    const pugi::xml_node element = NodeType() == TNodeType::Element ? node_ : pugi::xml_node();
+    if (const pugi::xml_attribute a = element.attribute(name.toUtf8().constData()))
         return Variant(QString::fromUtf8(a.value()));
     return Options() & doAttrNull ? Variant() : Variant(QString());
 }
@@ -345,7 +350,8 @@ void TXMLNode::SetAttribute(const QString &name, const Variant &value)
     const QByteArray utf8 = name.toUtf8();
     if (utf8.startsWith("xmlns"))
         document_->namespaces = true;
-    pugi::xml_attribute a = node_.attribute(utf8.constData());
+    pugi::xml_attribute a
+        = NodeType() == TNodeType::Element ? node_.attribute(utf8.constData()) : pugi::xml_attribute();
     if (!a) {
         const int index = attributeNodes_.AppendAttribute(utf8);
         a = attributeNodes_.entries_[size_t(index)].attribute;
