@@ -83,7 +83,6 @@ public:
         return object_;
     }
     explicit operator bool() const noexcept { return object_ != nullptr; }
-    friend bool operator==(const Ref &a, const Ref &b) noexcept { return a.object_ == b.object_; }
 
 private:
     I *object_ = nullptr;
