@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QTimer>
 
 #include <functional>
@@ -36,6 +37,7 @@ private slots:
     void foreignExceptionShowsEmptyBox();
     void abortIsSilentAndProgramRunsOn();
     void closingMainWindowEndsLoopWhileForecastShows();
+    void boxShowsMarkupAsPlainText();
 };
 
 void ApplicationTest::titleBeforeItIsSet_data()
@@ -124,6 +126,30 @@ void ApplicationTest::closingMainWindowEndsLoopWhileForecastShows()
     Application->Run(); // returns only when the loop ends
     QVERIFY(forecastShowing);
     QVERIFY(!Form1->isVisible());
+}
+
+void ApplicationTest::boxShowsMarkupAsPlainText()
+{
+    // A real box this time: what matters is how Qt renders its text.
+    const MessageBoxRecorder unexpected = SetMessageBoxRecorder({});
+    const QString markup = QStringLiteral("<b>Warning</b> <img src=\"/dev/zero\"> <a href=\"file:///etc\">here</a>");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() == markup) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        }
+        box->accept();
+    });
+    ShowMessageBox({QMessageBox::Warning, QStringLiteral("System Error"), markup, nullptr});
+    SetMessageBoxRecorder(unexpected);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, markup);
 }
 
 VELMORA2_TEST_MAIN(ApplicationTest)

@@ -19,6 +19,9 @@ void ShowMessageBox(const MessageBoxContent &content)
         return;
     }
     QMessageBox box(content.icon, content.caption, content.text, QMessageBox::Ok, content.owner);
+    // Texts of boxes can come from outside (a server's message): never let Qt take them for
+    // rich text, which would render markup, load the images it names and show live links.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

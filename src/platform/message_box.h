@@ -16,7 +16,8 @@ struct MessageBoxContent
     QWidget *owner = nullptr; ///< the window the box belongs to; none: centred on the screen
 };
 
-/// Shows `content` in a modal box and returns when the user has closed it.
+/// Shows `content` in a modal box and returns when the user has closed it. The text is shown
+/// as plain text, whatever it looks like.
 /// While a recorder is installed the box is handed to it instead and nothing blocks.
 void ShowMessageBox(const MessageBoxContent &content);
 
