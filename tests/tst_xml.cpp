@@ -4,6 +4,7 @@
 #include "daily.h"
 #include "test_support.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 class XmlTest : public QObject
@@ -13,6 +14,8 @@ class XmlTest : public QObject
 private slots:
     void parseFailures_data();
     void parseFailures();
+    void parseFailureAtSamePlaceInEveryEncoding_data();
+    void parseFailureAtSamePlaceInEveryEncoding();
     void missingFileRaises();
     void hostileDocuments_data();
     void hostileDocuments();
@@ -55,6 +58,44 @@ void XmlTest::parseFailures()
     QVERIFY2(message.contains(QLatin1String("is not a well-formed XML document")), qPrintable(message));
     // The document loaded before is still there.
     QCOMPARE(BindWeatherData(&document)->Location()->Name(), QStringLiteral("Breda"));
+}
+
+void XmlTest::parseFailureAtSamePlaceInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // The end tag on line 3 does not match; the fault is found at its name, column 21.
+    const QString broken = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<weatherdata>\n  "
+                                          "<location>Zürich</locatoin>\n</weatherdata>");
+    const auto encoded = [&](const char *name, QStringConverter::Encoding encoding, bool bom) {
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder(broken.arg(QLatin1String(name))));
+    };
+    QTest::newRow("UTF-8") << encoded("UTF-8", QStringConverter::Utf8, false);
+    QTest::newRow("UTF-8 with byte-order mark") << encoded("UTF-8", QStringConverter::Utf8, true);
+    QTest::newRow("UTF-16LE with byte-order mark") << encoded("UTF-16", QStringConverter::Utf16LE, true);
+    QTest::newRow("UTF-16BE with byte-order mark") << encoded("UTF-16", QStringConverter::Utf16BE, true);
+    QTest::newRow("UTF-16LE without byte-order mark") << encoded("UTF-16", QStringConverter::Utf16LE, false);
+    QTest::newRow("ISO-8859-1") << encoded("ISO-8859-1", QStringConverter::Latin1, false);
+}
+
+void XmlTest::parseFailureAtSamePlaceInEveryEncoding()
+{
+    QFETCH(QByteArray, content);
+    TXMLDocument document;
+    const QString fromMemory = resultOf([&] {
+        document.LoadFromXML(content);
+        return QStringLiteral("(loaded)");
+    });
+    QCOMPARE(fromMemory,
+             QStringLiteral("The text is not a well-formed XML document: Start-end tags mismatch at line 3, "
+                            "column 21"));
+    const QString fromFile = resultOf([&] {
+        loadText(document, content);
+        return QStringLiteral("(loaded)");
+    });
+    QVERIFY2(fromFile.endsWith(QLatin1String(" is not a well-formed XML document: Start-end tags mismatch at line 3, "
+                                             "column 21")),
+             qPrintable(fromFile));
 }
 
 void XmlTest::missingFileRaises()

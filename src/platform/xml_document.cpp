@@ -1,16 +1,32 @@
 #include "platform/xml_document.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
-#include <string_view>
+#include <cstring>
+#include <utility>
 
 namespace {
-// Line and column (from 1) of byte `offset` in `text`.
-QString positionIn(const QByteArray &text, qsizetype offset)
+// Line and column (from 1) of the parser's `offset`. pugixml counts it in its own UTF-8 copy of
+// a document in another encoding, so the position is counted in the same copy; a byte-order
+// mark, which that copy keeps, is no column.
+QString positionIn(const QByteArray &text, pugi::xml_encoding encoding, qsizetype offset)
 {
-    offset = qBound<qsizetype>(0, offset, text.size());
-    const QByteArray before = QByteArray::fromRawData(text.constData(), offset);
-    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    static const std::pair<pugi::xml_encoding, QStringConverter::Encoding> converted[] = {
+        {pugi::encoding_utf16_le, QStringConverter::Utf16LE}, {pugi::encoding_utf16_be, QStringConverter::Utf16BE},
+        {pugi::encoding_utf32_le, QStringConverter::Utf32LE}, {pugi::encoding_utf32_be, QStringConverter::Utf32BE},
+        {pugi::encoding_latin1, QStringConverter::Latin1},
+    };
+    QByteArray utf8 = text;
+    for (const auto &[parsed, encoded] : converted) {
+        if (parsed == encoding)
+            utf8 = QString(QStringDecoder(encoded, QStringConverter::Flag::ConvertInitialBom)(text)).toUtf8();
+    }
+    offset = qBound<qsizetype>(0, offset, utf8.size());
+    const QByteArray before = QByteArray::fromRawData(utf8.constData(), offset);
+    qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    if (lineStart == 0 && before.startsWith("\xEF\xBB\xBF"))
+        lineStart = 3;
     const qsizetype line = before.count('\n') + 1;
     const qsizetype column = QString::fromUtf8(before.constData() + lineStart, offset - lineStart).size() + 1;
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
@@ -67,30 +83,39 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    // Read into a buffer that the parsed document then owns and parses in place, as pugixml's
-    // own file loading does: the text is not copied again.
-    const size_t size = size_t(file.size());
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    Load(text, QStringLiteral("The file \"%1\"").arg(fileName));
+}
+
+void TXMLDocument::LoadFromXML(const QByteArray &xml)
+{
+    Load(xml, QStringLiteral("The text"));
+}
+
+void TXMLDocument::Load(const QByteArray &text, const QString &source)
+{
+    // The parsed document owns its buffer and is parsed in place, as pugixml's own file loading
+    // does: the text is copied once.
+    const size_t size = size_t(text.size());
     void *buffer = pugi::get_memory_allocation_function()(std::max<size_t>(size, 1));
     if (!buffer)
-        throw Exception(QStringLiteral("Not enough memory to load \"%1\"").arg(fileName));
-    if (file.read(static_cast<char *>(buffer), qint64(size)) != qint64(size)) {
-        pugi::get_memory_deallocation_function()(buffer);
-        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    }
+        throw Exception(QStringLiteral("Not enough memory to load %1").arg(source));
+    std::memcpy(buffer, text.constData(), size);
     auto data = std::make_shared<XMLDocumentData>();
-    data->namespaces
-        = std::string_view(static_cast<const char *>(buffer), size).find("xmlns") != std::string_view::npos;
     // The default parse: escapes, CDATA, end-of-line handling; a DOCTYPE is skipped, never
     // followed, and only the predefined and numeric entities are expanded.
     const pugi::xml_parse_result result = data->dom.load_buffer_inplace_own(buffer, size, pugi::parse_default);
     const QString fault = result ? outsideDocumentElement(data->dom) : QString::fromUtf8(result.description());
     if (!fault.isEmpty()) {
-        // The buffer was parsed in place; the position is counted in the file's own text.
-        file.seek(0);
-        const QString where = result ? QString() : QStringLiteral(" at ") + positionIn(file.readAll(), result.offset);
-        throw Exception(
-            QStringLiteral("The file \"%1\" is not a well-formed XML document: %2%3").arg(fileName, fault, where));
+        const QString where
+            = result ? QString() : QStringLiteral(" at ") + positionIn(text, result.encoding, result.offset);
+        throw Exception(QStringLiteral("%1 is not a well-formed XML document: %2%3").arg(source, fault, where));
     }
+    // Namespace look-ups are skipped for a document that declares none; in another encoding
+    // than UTF-8 the declaration cannot be seen in the bytes, so it is assumed.
+    data->namespaces = result.encoding != pugi::encoding_utf8 || text.contains("xmlns");
     Activate(std::move(data));
 }
 

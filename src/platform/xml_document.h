@@ -23,6 +23,8 @@ public:
     /// no well-formed XML raises an Exception saying what is wrong and where, and leaves the
     /// document as it was.
     virtual void LoadFromFile(const QString &fileName) = 0;
+    /// Parses `xml` and makes it the document, with the same checks and failures as LoadFromFile.
+    virtual void LoadFromXML(const QByteArray &xml) = 0;
     virtual TXMLDocOptions Options() const = 0;
     virtual void SetOptions(TXMLDocOptions options) = 0;
 };
@@ -50,11 +52,14 @@ public:
     Ref<IXMLNode> DocumentElement() override;
     Ref<IXMLNode> GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI) override;
     void LoadFromFile(const QString &fileName) override;
+    void LoadFromXML(const QByteArray &xml) override;
     TXMLDocOptions Options() const override { return options_; }
     void SetOptions(TXMLDocOptions options) override;
 
 private:
     void Activate(std::shared_ptr<XMLDocumentData> data);
+    /// Parses `text`; a fault raises an Exception that begins with `source`.
+    void Load(const QByteArray &text, const QString &source);
 
     TXMLDocOptions options_ = DefaultOptions;
     Ref<TXMLNode> documentNode_;
