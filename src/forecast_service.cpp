@@ -2,18 +2,75 @@
 
 #include "platform/exception.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QUrl>
 
 #include <pugixml.hpp>
+
+#include <cerrno>
+#include <optional>
 
 namespace {
 QSettings settingsFile()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
                      QStringLiteral("velmora2"));
+}
+
+// QSettings reads a file it cannot open as an empty one; say why instead.
+void checkReadable(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QString reason;
+    if (info.isDir()) {
+        reason = SystemError::FromErrno(EISDIR).text;
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            reason = file.errorString();
+    }
+    if (!reason.isEmpty())
+        throw Exception(QStringLiteral("The settings file %1 cannot be read: %2").arg(fileName, reason));
+}
+
+// "[scheme://]host[:port]" split into its scheme (lower case; empty when not named), its host
+// and the host with its port; nothing when the text is not of that form or the port is not
+// from 1 to 65535.
+struct HostSetting
+{
+    QString scheme;
+    QString host;
+    QString hostAndPort;
+};
+
+std::optional<HostSetting> parseHost(const QString &text)
+{
+    // A host name or address with an optional port, nothing that could change the request.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(
+            R"((?:(https?)://)?(([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (match.hasCaptured(4) && (match.captured(4).toInt() < 1 || match.captured(4).toInt() > 65535))
+        return std::nullopt;
+    return HostSetting {match.captured(1).toLower(), match.captured(3), match.captured(2)};
+}
+
+bool isLoopback(const QString &host)
+{
+    static const QRegularExpression loopback(
+        QRegularExpression::anchoredPattern(R"(localhost|127(\.[0-9]{1,3}){3}|\[::1\])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return loopback.match(host).hasMatch();
 }
 
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
@@ -37,23 +94,30 @@ QString ForecastSettings::FileName()
 
 ForecastSettings ForecastSettings::Read()
 {
+    checkReadable(FileName());
     const QSettings file = settingsFile();
     ForecastSettings settings;
     settings.ForecastHost
         = file.value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org")).toString();
     settings.ForecastApiKey = file.value(QStringLiteral("ForecastApiKey")).toString();
 
-    static const QRegularExpression key(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression key(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     if (!key.match(settings.ForecastApiKey).hasMatch()) {
         throw Exception(QStringLiteral("No usable key for the forecast service is set. Put the line "
                                        "ForecastApiKey=<your key: 32 characters 0-9 and a-f> under [General] in %1")
                             .arg(FileName()));
     }
-    // A host name or address with an optional port, nothing that could change the request.
-    static const QRegularExpression host(QStringLiteral(R"(^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
-    if (!host.match(settings.ForecastHost).hasMatch())
-        throw Exception(
-            QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional port").arg(FileName()));
+    const std::optional<HostSetting> host = parseHost(settings.ForecastHost);
+    if (!host) {
+        throw Exception(QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional "
+                                       "http:// or https:// before it and an optional port from 1 to 65535 after it")
+                            .arg(FileName()));
+    }
+    // The key is a secret: HTTPS, but for a stand-in on this machine, which has no certificate.
+    QString scheme = host->scheme;
+    if (scheme.isEmpty())
+        scheme = isLoopback(host->host) ? QStringLiteral("http") : QStringLiteral("https");
+    settings.ServiceAddress = scheme + QStringLiteral("://") + host->hostAndPort;
 
     bool ok = false;
     const int seconds = file.value(QStringLiteral("TimeoutSeconds"), 30).toInt(&ok);
@@ -64,28 +128,70 @@ ForecastSettings ForecastSettings::Read()
     return settings;
 }
 
+QString RequestUrl(const ForecastSettings &settings, const QString &place)
+{
+    // The place goes to the service exactly as typed: percent-encoded as UTF-8, so that no
+    // character of it (blank, "&", "#", "=") can change the query.
+    return settings.ServiceAddress + QStringLiteral("/data/2.5/forecast/daily?q=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(place))
+        + QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + settings.ForecastApiKey;
+}
+
+QString MaskKey(const QString &text, const QString &apiKey)
+{
+    if (apiKey.isEmpty())
+        return text;
+    // Each character of the key as itself or percent-encoded (a letter in either case), with
+    // any white space or invisible formatting characters (zero-width space, soft hyphen) between.
+    QString pattern;
+    for (const QChar c : apiKey) {
+        if (!pattern.isEmpty())
+            pattern += QStringLiteral("[\\s\\p{Cf}]*");
+        pattern += QStringLiteral("(?:%1|%%2|%%3)")
+                       .arg(QRegularExpression::escape(c))
+                       .arg(c.toLower().unicode(), 2, 16, QChar(u'0'))
+                       .arg(c.toUpper().unicode(), 2, 16, QChar(u'0'));
+    }
+    const QRegularExpression echo(
+        pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return QString(text).replace(echo, QStringLiteral("********"));
+}
+
+QString OutsideText(const QString &text, const QString &apiKey)
+{
+    constexpr qsizetype longest = 500;
+    QString shown = MaskKey(text, apiKey);
+    if (shown.size() <= longest)
+        return shown;
+    shown.truncate(shown.at(longest - 1).isHighSurrogate() ? longest - 1 : longest);
+    return shown + u'…';
+}
+
 SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey)
 {
-    SystemError error = result.error;
-    const QString message = serviceMessage(result.errorBody).trimmed();
+    SystemError error {EIO, OutsideText(result.text, apiKey)};
+    if (result.status == DownloadStatus::TransferFailed)
+        error.code = result.curlCode;
+    if (result.status != DownloadStatus::HttpError)
+        return error;
+    error.code = result.httpStatus;
+    const QString message = OutsideText(serviceMessage(result.errorBody).trimmed(), apiKey);
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
-    if (error.code == 401) {
+    if (result.httpStatus == 401) {
         error.text
             += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1. Its daily "
                               "forecast is only open to keys whose plan includes it; free keys are refused there.")
                    .arg(ForecastSettings::FileName());
     }
-    if (!apiKey.isEmpty())
-        error.text.replace(apiKey, QStringLiteral("********"));
     return error;
 }
 
-QString NotAForecast(IXMLDocument &answer)
+QString NotAForecast(IXMLDocument &answer, const QString &apiKey)
 {
     const Ref<IXMLNode> element = answer.DocumentElement();
     const Ref<IXMLNode> message = element ? element->ChildNodes()->FindNode(QStringLiteral("message")) : nullptr;
-    const QString text = message ? message->Text().trimmed() : QString();
+    const QString text = message ? OutsideText(message->Text().trimmed(), apiKey) : QString();
     if (!text.isEmpty())
         return QStringLiteral("The forecast service answered: %1").arg(text);
     return QStringLiteral("The forecast service's answer is not a forecast");

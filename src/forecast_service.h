@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/download.h"
+#include "platform/system_error.h"
 #include "platform/xml_document.h"
 
 #include <QString>
@@ -11,8 +12,8 @@
 /// velmora2/velmora2.conf in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 struct ForecastSettings
 {
-    /// "ForecastHost": the service's host name, with a port if needed ("127.0.0.1:8080");
-    /// api.openweathermap.org when not set.
+    /// "ForecastHost": the service's host name, with a port if needed ("127.0.0.1:8080"), and
+    /// optionally its scheme ("http://" or "https://"); api.openweathermap.org when not set.
     QString ForecastHost;
     /// "ForecastApiKey": the service's application key, 32 lowercase hexadecimal characters.
     /// A secret: it appears in no message.
@@ -20,19 +21,35 @@ struct ForecastSettings
     /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
     /// takes at most 10 of them).
     std::chrono::seconds Timeout {30};
+    /// Scheme and host from ForecastHost: the scheme it names, else "https", but "http" for a
+    /// loopback host (127.0.0.0/8, localhost, [::1]). For example "https://api.openweathermap.org".
+    QString ServiceAddress;
 
-    /// Reads the settings. Raises an Exception naming the settings file when the key is missing
-    /// or malformed, or the host or timeout is not usable.
+    /// Reads the settings. Raises an Exception naming the settings file when the file exists
+    /// but cannot be read, when the key is missing or malformed, or the host or timeout is not
+    /// usable.
     static ForecastSettings Read();
     /// The settings file's path.
     static QString FileName();
 };
 
+/// The URL that asks the daily forecast of `place` (sent as typed, percent-encoded as UTF-8).
+QString RequestUrl(const ForecastSettings &settings, const QString &place);
+
+/// `text` with every echo of `apiKey` replaced by "********": the key as it is, in any letter
+/// case, percent-encoded, and with blanks or invisible characters between its characters.
+QString MaskKey(const QString &text, const QString &apiKey);
+
+/// A text from outside (the service's status line or message, a value of its answer) as it may
+/// be shown: the key masked, cut after 500 characters with "…".
+QString OutsideText(const QString &text, const QString &apiKey);
+
 /// The "System Error" text for a failed download: the transfer's own text, or for an HTTP
 /// error the status with the service's message from the body (XML or JSON) when it sent one;
-/// for 401 also what a refused key means. Any occurrence of `apiKey` is masked.
+/// for 401 also what a refused key means. Texts from outside as OutsideText gives them.
 SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey);
 
 /// Why a loaded answer is not a forecast: the service's own message when the answer is its
-/// error document (its "cod" and "message"), else a plain statement. Changes nothing.
-QString NotAForecast(IXMLDocument &answer);
+/// error document (its "message", as OutsideText gives it), else a plain statement. Changes
+/// nothing.
+QString NotAForecast(IXMLDocument &answer, const QString &apiKey);

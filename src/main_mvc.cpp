@@ -9,8 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/temp_file.h"
 
-#include <QUrl>
-
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -44,12 +42,9 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         edtwCity->Clear();
     }
 
-    // 2. The request. The place goes to the service exactly as typed: percent-encoded as
-    //    UTF-8, so that no character of it (blank, "&", "#", "=") can change the query.
+    // 2. The request.
     const ForecastSettings settings = ForecastSettings::Read();
-    const QString URL = QStringLiteral("http://") + settings.ForecastHost
-        + QStringLiteral("/data/2.5/forecast/daily?q=") + QString::fromLatin1(QUrl::toPercentEncoding(edtwCity->Text()))
-        + QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + settings.ForecastApiKey;
+    const QString URL = RequestUrl(settings, edtwCity->Text());
 
     // 3. The answer, into XMLWeatherData.
     DownloadForecast(URL, settings);
@@ -58,7 +53,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     //    of the first three days. Every value is reached anew from the document element.
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
-        throw Exception(NotAForecast(*XMLWeatherData));
+        throw Exception(NotAForecast(*XMLWeatherData, settings.ForecastApiKey));
     Form2->SetCaption(QStringLiteral("Het Weer in ") + weatherdata->Location()->Name());
 
     const DayRow rows[] = {
@@ -108,7 +103,7 @@ void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settin
     DownloadLimits limits;
     limits.timeout = Settings.Timeout;
     limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
-    const DownloadResult result = UrlDownloadToFile(URL, temporary.path, limits);
+    const DownloadResult result = UrlDownloadToFile(URL, *temporary.file, limits);
     switch (result.status) {
     case DownloadStatus::OutOfMemory:
         ShowMessage(QStringLiteral("Buffer length invalid, or insufficient memory"));
@@ -118,13 +113,16 @@ void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settin
         break;
     case DownloadStatus::Ok:
         break;
-    case DownloadStatus::Failed:
+    case DownloadStatus::HttpError:
+    case DownloadStatus::TransferFailed:
+    case DownloadStatus::WriteFailed:
         ShowSystemError(DescribeFailure(result, Settings.ForecastApiKey));
         break;
     }
 
-    // A failed download left the file empty, so this raises and ends the click.
-    XMLWeatherData->LoadFromFile(temporary.path);
+    // The file as written, read through the descriptor that made it. A failed download left it
+    // empty, so this raises and ends the click.
+    XMLWeatherData->LoadFromXML(temporary.file->readAll());
 
     // The download keeps no internet cache, so no cache entry is left to remove.
 }

@@ -182,6 +182,11 @@ void RequestTest::unusableSettings_data()
     QTest::newRow("key in capitals") << "" << key.toUpper() << "No usable key";
     QTest::newRow("host with a path") << "example.org/evil?" << key << "ForecastHost";
     QTest::newRow("host with credentials") << "user@example.org" << key << "ForecastHost";
+    QTest::newRow("key ending in a newline") << "" << key + u'\n' << "No usable key";
+    QTest::newRow("host ending in a newline") << "127.0.0.1:8080\n" << key << "ForecastHost";
+    QTest::newRow("port 0") << "127.0.0.1:0" << key << "ForecastHost";
+    QTest::newRow("port 99999") << "127.0.0.1:99999" << key << "ForecastHost";
+    QTest::newRow("another scheme") << "ftp://127.0.0.1" << key << "ForecastHost";
 }
 
 void RequestTest::unusableSettings()
@@ -204,34 +209,47 @@ void RequestTest::unusableSettings()
 
 void RequestTest::failureTexts_data()
 {
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("shown");
     const QString key = ForecastFixture::apiKey;
-    QTest::newRow("XML message") << 404 << "404 Not Found"
+    const int http = int(DownloadStatus::HttpError);
+    QTest::newRow("XML message") << http << 404 << "404 Not Found"
                                  << QByteArray(
                                         "<ClientError><cod>404</cod><message>city not found</message></ClientError>")
-                                 << "404 Not Found: city not found";
-    QTest::newRow("JSON message") << 429 << "429 Too Many Requests"
-                                  << QByteArray(R"({"cod":429,"message":"slow down"})")
+                                 << 404 << "404 Not Found: city not found";
+    QTest::newRow("JSON message") << http << 429 << "429 Too Many Requests"
+                                  << QByteArray(R"({"cod":429,"message":"slow down"})") << 429
                                   << "429 Too Many Requests: slow down";
     QTest::newRow("body without message")
-        << 502 << "502 Bad Gateway" << QByteArray("<html>Bad gateway</html>") << "502 Bad Gateway";
+        << http << 502 << "502 Bad Gateway" << QByteArray("<html>Bad gateway</html>") << 502 << "502 Bad Gateway";
     QTest::newRow("key echoed by the server is masked")
-        << 400 << "400 Bad Request" << QByteArray(R"({"message":"bad APPID )" + key.toLatin1() + "\"}")
+        << http << 400 << "400 Bad Request" << QByteArray(R"({"message":"bad APPID )" + key.toLatin1() + "\"}") << 400
         << "400 Bad Request: bad APPID ********";
-    QTest::newRow("transfer error") << 7 << "Failed to connect to 127.0.0.1 port 1" << QByteArray()
+    QTest::newRow("transfer error") << int(DownloadStatus::TransferFailed) << 7
+                                    << "Failed to connect to 127.0.0.1 port 1" << QByteArray() << 7
                                     << "Failed to connect to 127.0.0.1 port 1";
+    QTest::newRow("write error") << int(DownloadStatus::WriteFailed) << 0
+                                 << "Cannot write the answer: No space left on device" << QByteArray() << EIO
+                                 << "Cannot write the answer: No space left on device";
 }
 
 void RequestTest::failureTexts()
 {
-    QFETCH(int, code);
-    QFETCH(QString, status);
+    QFETCH(int, status);
+    QFETCH(int, number);
+    QFETCH(QString, text);
     QFETCH(QByteArray, body);
+    QFETCH(int, code);
     QFETCH(QString, shown);
-    const DownloadResult result {DownloadStatus::Failed, SystemError {code, status}, body};
+    DownloadResult result;
+    result.status = DownloadStatus(status);
+    (result.status == DownloadStatus::HttpError ? result.httpStatus : result.curlCode) = number;
+    result.text = text;
+    result.errorBody = body;
     const SystemError error = DescribeFailure(result, ForecastFixture::apiKey);
     QCOMPARE(error.code, code);
     QCOMPARE(error.text, shown);

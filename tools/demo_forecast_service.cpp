@@ -21,9 +21,10 @@ int main(int argc, char *argv[])
                        QStringLiteral("port"), QStringLiteral("0")});
     options.addOption({QStringLiteral("key"), QStringLiteral("The API key to accept (32 hexadecimal characters)."),
                        QStringLiteral("key")});
-    options.addOption({QStringLiteral("misbehave"),
-                       QStringLiteral("normal, slow, reset, oversized, truncated, not-xml, empty or server-error."),
-                       QStringLiteral("how"), QStringLiteral("normal")});
+    options.addOption(
+        {QStringLiteral("misbehave"),
+         QStringLiteral("normal, slow, delayed, reset, oversized, truncated, not-xml, empty or server-error."),
+         QStringLiteral("how"), QStringLiteral("normal")});
     options.process(application);
 
     QTextStream err(stderr);

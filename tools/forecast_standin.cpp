@@ -97,6 +97,7 @@ struct ForecastStandIn::Private
     bool stopping = false;
     Behaviour behaviour = Behaviour::Normal;
     QByteArray document;
+    int documentStatus = 200;
     QList<Request> requests;
 
     void answer(const httplib::Request &request, httplib::Response &response);
@@ -106,10 +107,15 @@ struct ForecastStandIn::Private
 const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames()
 {
     static const QMap<QString, Behaviour> names = {
-        {QStringLiteral("normal"), Behaviour::Normal},       {QStringLiteral("slow"), Behaviour::Slow},
-        {QStringLiteral("reset"), Behaviour::Reset},         {QStringLiteral("oversized"), Behaviour::Oversized},
-        {QStringLiteral("truncated"), Behaviour::Truncated}, {QStringLiteral("not-xml"), Behaviour::NotXml},
-        {QStringLiteral("empty"), Behaviour::Empty},         {QStringLiteral("server-error"), Behaviour::ServerError},
+        {QStringLiteral("normal"), Behaviour::Normal},
+        {QStringLiteral("slow"), Behaviour::Slow},
+        {QStringLiteral("delayed"), Behaviour::Delayed},
+        {QStringLiteral("reset"), Behaviour::Reset},
+        {QStringLiteral("oversized"), Behaviour::Oversized},
+        {QStringLiteral("truncated"), Behaviour::Truncated},
+        {QStringLiteral("not-xml"), Behaviour::NotXml},
+        {QStringLiteral("empty"), Behaviour::Empty},
+        {QStringLiteral("server-error"), Behaviour::ServerError},
     };
     return names;
 }
@@ -159,10 +165,11 @@ void ForecastStandIn::SetBehaviour(Behaviour behaviour)
     d->behaviour = behaviour;
 }
 
-void ForecastStandIn::ServeDocument(const QByteArray &document)
+void ForecastStandIn::ServeDocument(const QByteArray &document, int status)
 {
     const std::lock_guard lock(d->mutex);
     d->document = document;
+    d->documentStatus = status;
 }
 
 QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
@@ -179,11 +186,13 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
         received.params.insert(QString::fromStdString(name), QString::fromUtf8(value.c_str()));
     Behaviour how;
     QByteArray served;
+    int servedStatus;
     {
         const std::lock_guard lock(mutex);
         requests.append(received);
         how = behaviour;
         served = document;
+        servedStatus = documentStatus;
     }
     if (misbehave(how, request, response))
         return;
@@ -211,10 +220,12 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
         response.status = 404;
         response.set_content("<ClientError><cod>404</cod><message>city not found</message></ClientError>",
                              "application/xml; charset=utf-8");
+    } else if (!served.isEmpty()) {
+        response.status = servedStatus;
+        response.set_content(served.toStdString(), served.startsWith('{') ? "application/json" : "application/xml");
     } else {
-        const QByteArray xml = !served.isEmpty()
-            ? served
-            : ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+        const QByteArray xml
+            = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }
 }
@@ -224,9 +235,11 @@ bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &
     switch (how) {
     case Behaviour::Normal:
         return false;
-    case Behaviour::Slow: {
+    case Behaviour::Slow:
+    case Behaviour::Delayed: {
         std::unique_lock lock(mutex);
-        stopped.wait_for(lock, std::chrono::minutes(1), [this] { return stopping; });
+        stopped.wait_for(lock, how == Behaviour::Slow ? std::chrono::seconds(60) : std::chrono::seconds(2),
+                         [this] { return stopping; });
         return false;
     }
     case Behaviour::Reset:

@@ -19,6 +19,7 @@ public:
     enum class Behaviour {
         Normal,
         Slow, ///< answers only after a minute
+        Delayed, ///< answers as usual after two seconds
         Reset, ///< closes the connection before the body
         Oversized, ///< a 5 MiB answer
         Truncated, ///< a forecast cut off halfway
@@ -48,9 +49,9 @@ public:
     QString Host() const;
 
     void SetBehaviour(Behaviour behaviour);
-    /// Answers every good request with `document` instead of a forecast of its own; an empty
-    /// one goes back to the stand-in's forecasts.
-    void ServeDocument(const QByteArray &document);
+    /// Answers every good request with `document` and HTTP `status` instead of a forecast of
+    /// its own; an empty document goes back to the stand-in's forecasts.
+    void ServeDocument(const QByteArray &document, int status = 200);
     /// The requests received so far, oldest first.
     QList<Request> Requests() const;
 
@@ -59,7 +60,7 @@ public:
     static QByteArray ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
                                   const QString &lang);
 
-    /// Names of the behaviours, for the command line: "normal", "slow", "reset", "oversized",
+    /// Names of the behaviours, for the command line: "normal", "slow", "delayed", "reset", "oversized",
     /// "truncated", "not-xml", "empty", "server-error".
     static const QMap<QString, Behaviour> &BehaviourNames();
 

@@ -119,21 +119,32 @@ private:
     bool active_ = false;
 };
 
-DownloadResult failed(int code, const QString &text)
+DownloadResult failed(DownloadStatus status, const QString &text)
 {
-    return {DownloadStatus::Failed, SystemError {code, text}, {}};
+    DownloadResult result;
+    result.status = status;
+    result.text = text;
+    return result;
+}
+
+DownloadResult transferFailed(int curlCode, const QString &text)
+{
+    DownloadResult result = failed(DownloadStatus::TransferFailed, text);
+    result.curlCode = curlCode;
+    return result;
 }
 } // namespace
 
-DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, const DownloadLimits &limits)
+DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits)
 {
+    file.resize(0);
     const CurlLibrary &library = curlLibrary();
     if (!library.error.isEmpty())
-        return failed(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error));
+        return transferFailed(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error));
 
     CurlHandle curl(library.easy_init());
     if (!curl)
-        return {DownloadStatus::OutOfMemory, {}, {}};
+        return failed(DownloadStatus::OutOfMemory, {});
 
     Transfer transfer;
     transfer.maxBytes = limits.maxBytes;
@@ -162,39 +173,41 @@ DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, co
         code = library.easy_perform(c);
     }
 
-    const qint64 megabytes = limits.maxBytes >> 20;
+    const QString tooLarge = QStringLiteral("The answer is larger than %1 MiB").arg(limits.maxBytes >> 20);
     switch (code) {
     case CURLE_OK:
         break;
     case CURLE_OUT_OF_MEMORY:
-        return {DownloadStatus::OutOfMemory, {}, {}};
+        return failed(DownloadStatus::OutOfMemory, {});
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return {DownloadStatus::InvalidUrl, {}, {}};
+        return failed(DownloadStatus::InvalidUrl, {});
     case CURLE_FILESIZE_EXCEEDED:
-        return failed(code, QStringLiteral("The answer is larger than %1 MiB").arg(megabytes));
+        return transferFailed(code, tooLarge);
     case CURLE_WRITE_ERROR:
         if (transfer.tooLarge)
-            return failed(code, QStringLiteral("The answer is larger than %1 MiB").arg(megabytes));
+            return transferFailed(code, tooLarge);
         [[fallthrough]];
     default:
-        return failed(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)));
+        return transferFailed(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)));
     }
 
     long status = 0;
     library.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        DownloadResult result = failed(int(status), statusText(transfer.statusLine, status));
+        DownloadResult result = failed(DownloadStatus::HttpError, statusText(transfer.statusLine, status));
+        result.httpStatus = int(status);
         result.errorBody = transfer.body;
         return result;
     }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(transfer.body) != transfer.body.size()) {
+    if (file.write(transfer.body) != transfer.body.size() || !file.flush()) {
         const QString reason = file.errorString();
-        file.close();
-        QFile::resize(fileName, 0);
-        return failed(int(file.error()), QStringLiteral("Cannot write the answer to \"%1\": %2").arg(fileName, reason));
+        file.resize(0);
+        return failed(DownloadStatus::WriteFailed, QStringLiteral("Cannot write the answer: %1").arg(reason));
     }
-    return {};
+    file.seek(0);
+    DownloadResult result;
+    result.httpStatus = int(status);
+    return result;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/system_error.h"
-
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -11,18 +10,25 @@
 enum class DownloadStatus {
     Ok, ///< the answer is in the file
     OutOfMemory, ///< no memory for the transfer
-    InvalidUrl, ///< the URL cannot be used
-    Failed, ///< anything else: see the error
+    InvalidUrl, ///< the URL cannot be used (malformed, or a redirect to another protocol)
+    HttpError, ///< the server answered with a status outside 2xx: see httpStatus and errorBody
+    TransferFailed, ///< no usable answer (host not found, refused, timed out, too large): see curlCode
+    WriteFailed, ///< the answer could not be written to the file
 };
 
-/// What a download gives back. The file holds the answer only when the status is Ok.
+/// What a download gives back. The file holds the answer only when the status is Ok; each
+/// number has one meaning and is 0 where it does not apply.
 struct DownloadResult
 {
     DownloadStatus status = DownloadStatus::Ok;
-    /// For Failed: the transfer's own text (host not found, connection refused, timed out,
-    /// answer too large), or for an HTTP error status its code and status line.
-    SystemError error;
-    /// For an HTTP error status: the body the server sent with it.
+    /// The HTTP status of the last answer, 0 when none came.
+    int httpStatus = 0;
+    /// For TransferFailed: libcurl's result code.
+    int curlCode = 0;
+    /// For every failure: what went wrong in words: the status code and reason of an HTTP
+    /// error ("404 Not Found"), libcurl's own text, or why the file could not be written.
+    QString text;
+    /// For HttpError: the body the server sent with it.
     QByteArray errorBody;
 };
 
@@ -35,7 +41,8 @@ struct DownloadLimits
     long maxRedirects = 3;
 };
 
-/// Fetches `url` (http or https) with a blocking GET into the existing file `fileName`,
-/// following redirects to http or https only. Anything but a successful answer leaves the file
-/// empty. The application shows a busy cursor while it waits.
-DownloadResult UrlDownloadToFile(const QString &url, const QString &fileName, const DownloadLimits &limits = {});
+/// Fetches `url` (http or https; the peer's certificate and name are checked) with a GET into
+/// the open `file`, following redirects to http or https only, and leaves the file positioned
+/// at its start. Anything but a successful answer leaves the file empty. The application shows
+/// a busy cursor while it waits.
+DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {});

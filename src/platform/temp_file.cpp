@@ -1,7 +1,5 @@
 #include "platform/temp_file.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -17,7 +15,11 @@ NewTempFile CreateTempFile(const QString &prefix)
     // mkstemps opens with O_CREAT | O_EXCL and mode 0600.
     const int fd = ::mkstemps(name.data(), int(suffix.size()));
     if (fd < 0)
-        return {QString(), SystemError::FromErrno(errno)};
-    ::close(fd);
-    return {QFile::decodeName(name), SystemError()};
+        return {QString(), nullptr, SystemError::FromErrno(errno)};
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {QString(), nullptr, SystemError {EIO, file->errorString()}};
+    }
+    return {QFile::decodeName(name), std::move(file), SystemError()};
 }
