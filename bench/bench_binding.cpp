@@ -1,8 +1,11 @@
 // The forecast binding against pugixml itself: loading a three-day document, and reading the
 // 22 values the forecast window shows (place name; day, condition number, code and text,
-// lowest and highest temperature and wind speed of three days).
+// lowest and highest temperature and wind speed of three days); and folding a forty-step
+// 3-hour answer into days against pugixml parsing the same answer.
 
 #include "daily.h"
+#include "forecast_fold.h"
+#include "forecast_standin.h"
 
 #include <QString>
 
@@ -97,6 +100,24 @@ void BM_Read22_Pugixml(benchmark::State &state)
     for (auto _ : state)
         readThroughPugixml(document, state);
 }
+const QDateTime firstStep = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
+
+void BM_Fold_Program(benchmark::State &state)
+{
+    const QByteArray answer = ForecastStandIn::ThreeHourXml(QStringLiteral("Utrecht"), firstStep, 40, "nl");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FoldThreeHourForecast(answer, firstStep));
+    state.counters["answer_bytes"] = double(answer.size());
+}
+
+void BM_Fold_PugixmlParse(benchmark::State &state)
+{
+    const QByteArray answer = ForecastStandIn::ThreeHourXml(QStringLiteral("Utrecht"), firstStep, 40, "nl");
+    for (auto _ : state) {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(answer.constData(), size_t(answer.size())));
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Load_Binding);
@@ -104,5 +125,7 @@ BENCHMARK(BM_Load_Pugixml);
 BENCHMARK(BM_Read22_Binding);
 BENCHMARK(BM_Read22Again_Binding);
 BENCHMARK(BM_Read22_Pugixml);
+BENCHMARK(BM_Fold_Program);
+BENCHMARK(BM_Fold_PugixmlParse);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 // One click, from the button to the forecast window filled, against fetching the same answer
-// from the same stand-in service with libcurl alone; and the click's cost as the answer grows.
+// from the same stand-in service with libcurl alone; the click's cost as the answer grows; and
+// the click of a free key (the daily forecast refused, the 3-hour one asked and folded) against
+// libcurl fetching both answers.
 
 #include "forecast_fixture.h"
 
@@ -13,11 +15,18 @@ size_t keep(char *data, size_t size, size_t count, void *body)
     return size * count;
 }
 
-QString requestUrl(const ForecastFixture &fixture)
+// Fetches `url` with libcurl alone; the body's size, or -1 when the transfer fails.
+qsizetype fetch(const QString &url)
 {
-    return QStringLiteral("http://") + fixture.service.Host()
-        + QStringLiteral("/data/2.5/forecast/daily?q=Utrecht&mode=xml&units=metric&cnt=3&lang=nl&APPID=")
-        + ForecastFixture::apiKey;
+    const QByteArray address = url.toUtf8();
+    CURL *curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return code == CURLE_OK ? qsizetype(body.size()) : -1;
 }
 
 // A forecast of `days` days: three whole ones, then bare "time" elements, so that even 100,000
@@ -48,23 +57,52 @@ void BM_Click_CurlAlone(benchmark::State &state)
     ForecastFixture fixture;
     const QByteArray answer = forecastOf(int(state.range(0)));
     fixture.service.ServeDocument(answer);
-    const QByteArray url = requestUrl(fixture).toUtf8();
+    const QString url = RequestUrl(ForecastSettings::Read(), ForecastEndpoint::Daily, QStringLiteral("Utrecht"));
     for (auto _ : state) {
-        CURL *curl = curl_easy_init();
-        std::string body;
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        if (curl_easy_perform(curl) != CURLE_OK || body.size() != size_t(answer.size()))
+        if (fetch(url) != answer.size())
             state.SkipWithError("libcurl did not fetch the answer");
-        curl_easy_cleanup(curl);
     }
     state.counters["answer_bytes"] = double(answer.size());
+}
+
+// Every click on a new stand-in, so that none knows the key to be refused yet: the daily
+// forecast answers 401, the 3-hour one forty steps, which are folded.
+void BM_FreeKeyClick_Program(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ForecastFixture fixture;
+            fixture.service.SetPlan(ForecastStandIn::Plan::Free);
+            state.ResumeTiming();
+            fixture.Ask(QStringLiteral("Utrecht"));
+            state.PauseTiming();
+            if (!fixture.boxes.boxes.isEmpty() || fixture.service.Requests().size() != 2
+                || fixture.forecast.lblwWindDay3->Caption().isEmpty())
+                state.SkipWithError("the click did not fill the forecast window");
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    fixture.service.SetPlan(ForecastStandIn::Plan::Free);
+    const ForecastSettings settings = ForecastSettings::Read();
+    const QString daily = RequestUrl(settings, ForecastEndpoint::Daily, QStringLiteral("Utrecht"));
+    const QString threeHour = RequestUrl(settings, ForecastEndpoint::ThreeHour, QStringLiteral("Utrecht"));
+    for (auto _ : state) {
+        if (fetch(daily) <= 0 || fetch(threeHour) < 10000)
+            state.SkipWithError("libcurl did not fetch both answers");
+    }
 }
 } // namespace
 
 BENCHMARK(BM_Click_Program)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_CurlAlone)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FreeKeyClick_Program)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FreeKeyClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char *argv[])
 {

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QUrl>
 
@@ -73,6 +75,13 @@ bool isLoopback(const QString &host)
     return loopback.match(host).hasMatch();
 }
 
+// The service and key pairs whose key the daily endpoint refused during this run.
+QSet<QString> &refusedByDaily()
+{
+    static QSet<QString> refused;
+    return refused;
+}
+
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
 // ({"cod":401,"message":"…"}), whatever mode was asked.
 QString serviceMessage(const QByteArray &body)
@@ -125,16 +134,52 @@ ForecastSettings ForecastSettings::Read()
         throw Exception(
             QStringLiteral("The TimeoutSeconds setting in %1 is not a number from 1 to 600").arg(FileName()));
     settings.Timeout = std::chrono::seconds(seconds);
+
+    static const QMap<QString, ForecastSource> sources = {{QStringLiteral("auto"), ForecastSource::Auto},
+                                                          {QStringLiteral("daily"), ForecastSource::Daily},
+                                                          {QStringLiteral("3hour"), ForecastSource::ThreeHour}};
+    const QString source = file.value(QStringLiteral("ForecastSource"), QStringLiteral("auto")).toString();
+    if (!sources.contains(source))
+        throw Exception(
+            QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily and 3hour").arg(FileName()));
+    settings.Source = sources.value(source);
     return settings;
 }
 
-QString RequestUrl(const ForecastSettings &settings, const QString &place)
+QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)
 {
     // The place goes to the service exactly as typed: percent-encoded as UTF-8, so that no
     // character of it (blank, "&", "#", "=") can change the query.
-    return settings.ServiceAddress + QStringLiteral("/data/2.5/forecast/daily?q=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(place))
-        + QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + settings.ForecastApiKey;
+    const QString path = endpoint == ForecastEndpoint::Daily ? QStringLiteral("/data/2.5/forecast/daily?q=")
+                                                             : QStringLiteral("/data/2.5/forecast?q=");
+    const QString count = endpoint == ForecastEndpoint::Daily ? QStringLiteral("&cnt=3") : QString();
+    return settings.ServiceAddress + path + QString::fromLatin1(QUrl::toPercentEncoding(place))
+        + QStringLiteral("&mode=xml&units=metric") + count + QStringLiteral("&lang=nl&APPID=")
+        + settings.ForecastApiKey;
+}
+
+ForecastEndpoint FirstEndpoint(const ForecastSettings &settings)
+{
+    switch (settings.Source) {
+    case ForecastSource::Daily:
+        return ForecastEndpoint::Daily;
+    case ForecastSource::ThreeHour:
+        return ForecastEndpoint::ThreeHour;
+    case ForecastSource::Auto:
+        break;
+    }
+    return refusedByDaily().contains(settings.ServiceAddress + u' ' + settings.ForecastApiKey)
+        ? ForecastEndpoint::ThreeHour
+        : ForecastEndpoint::Daily;
+}
+
+bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result)
+{
+    if (settings.Source != ForecastSource::Auto || asked != ForecastEndpoint::Daily
+        || result.status != DownloadStatus::HttpError || result.httpStatus != 401)
+        return false;
+    refusedByDaily().insert(settings.ServiceAddress + u' ' + settings.ForecastApiKey);
+    return true;
 }
 
 QString MaskKey(const QString &text, const QString &apiKey)
@@ -167,7 +212,7 @@ QString OutsideText(const QString &text, const QString &apiKey)
     return shown + u'…';
 }
 
-SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey)
+SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey, ForecastEndpoint asked)
 {
     SystemError error {EIO, OutsideText(result.text, apiKey)};
     if (result.status == DownloadStatus::TransferFailed)
@@ -178,11 +223,15 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey)
     const QString message = OutsideText(serviceMessage(result.errorBody).trimmed(), apiKey);
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
-    if (result.httpStatus == 401) {
+    if (result.httpStatus == 401 && asked == ForecastEndpoint::Daily) {
         error.text
             += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1. Its daily "
                               "forecast is only open to keys whose plan includes it; free keys are refused there.")
                    .arg(ForecastSettings::FileName());
+    } else if (result.httpStatus == 401) {
+        error.text += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1: the key is not "
+                                     "valid, or not active yet (a new key can take up to two hours to work).")
+                          .arg(ForecastSettings::FileName());
     }
     return error;
 }

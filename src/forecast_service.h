@@ -8,6 +8,17 @@
 
 #include <chrono>
 
+/// The service's two forecasts: the daily one (paid plans only) and the 5-day one in 3-hour
+/// steps (open to free keys too).
+enum class ForecastEndpoint { Daily, ThreeHour };
+
+/// "ForecastSource": which forecast to ask.
+enum class ForecastSource {
+    Auto, ///< "auto": the daily one, and the 3-hour one for a key that the daily one refuses
+    Daily, ///< "daily": the daily one only
+    ThreeHour, ///< "3hour": the 3-hour one only
+};
+
 /// Where the forecast service is and how it is asked: the settings, read from the INI file
 /// velmora2/velmora2.conf in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 struct ForecastSettings
@@ -24,17 +35,29 @@ struct ForecastSettings
     /// Scheme and host from ForecastHost: the scheme it names, else "https", but "http" for a
     /// loopback host (127.0.0.0/8, localhost, [::1]). For example "https://api.openweathermap.org".
     QString ServiceAddress;
+    /// "ForecastSource": "auto" (when not set), "daily" or "3hour".
+    ForecastSource Source = ForecastSource::Auto;
 
     /// Reads the settings. Raises an Exception naming the settings file when the file exists
-    /// but cannot be read, when the key is missing or malformed, or the host or timeout is not
-    /// usable.
+    /// but cannot be read, when the key is missing or malformed, or the host, timeout or source
+    /// is not usable.
     static ForecastSettings Read();
     /// The settings file's path.
     static QString FileName();
 };
 
-/// The URL that asks the daily forecast of `place` (sent as typed, percent-encoded as UTF-8).
-QString RequestUrl(const ForecastSettings &settings, const QString &place);
+/// The URL that asks `endpoint` for the forecast of `place` (sent as typed, percent-encoded as
+/// UTF-8): three days of the daily forecast, or all steps of the 3-hour one.
+QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place);
+
+/// The endpoint a click asks first: the one the source names; for "auto" the daily one,
+/// unless it has refused this key at this service before in this run.
+ForecastEndpoint FirstEndpoint(const ForecastSettings &settings);
+
+/// Whether the answer of `asked` calls for asking the 3-hour endpoint instead: only when the
+/// source is "auto" and the daily endpoint refused the key (HTTP 401). Remembers the refusal,
+/// in memory, for the rest of the run.
+bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result);
 
 /// `text` with every echo of `apiKey` replaced by "********": the key as it is, in any letter
 /// case, percent-encoded, and with blanks or invisible characters between its characters.
@@ -46,8 +69,8 @@ QString OutsideText(const QString &text, const QString &apiKey);
 
 /// The "System Error" text for a failed download: the transfer's own text, or for an HTTP
 /// error the status with the service's message from the body (XML or JSON) when it sent one;
-/// for 401 also what a refused key means. Texts from outside as OutsideText gives them.
-SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey);
+/// for 401 also what a refused key means at `asked`. Texts from outside as OutsideText gives them.
+SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey, ForecastEndpoint asked);
 
 /// Why a loaded answer is not a forecast: the service's own message when the answer is its
 /// error document (its "message", as OutsideText gives it), else a plain statement. Changes

@@ -1,6 +1,7 @@
 #include "main_mvc.h"
 
 #include "daily.h"
+#include "forecast_fold.h"
 #include "notify_window.h"
 #include "platform/data_files.h"
 #include "platform/date_conversion.h"
@@ -42,12 +43,12 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         edtwCity->Clear();
     }
 
-    // 2. The request.
+    // 2. The request: the settings and the typed place.
     const ForecastSettings settings = ForecastSettings::Read();
-    const QString URL = RequestUrl(settings, edtwCity->Text());
+    const QString place = edtwCity->Text();
 
     // 3. The answer, into XMLWeatherData.
-    DownloadForecast(URL, settings);
+    DownloadForecast(place, settings);
 
     // 4. The forecast window: its caption from the document's place name, then a row for each
     //    of the first three days. Every value is reached anew from the document element.
@@ -89,22 +90,17 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     }
 }
 
-void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settings)
+void TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
 {
-    // Linux shows no critical-error boxes of its own, so there is no error mode to set.
-    const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
-    if (temporary.error.code != 0) {
-        // Without a file there is nothing to download into, to load or to show: the click
-        // ends here, silently after the box.
-        ShowSystemError(temporary.error);
-        throw EAbort();
+    // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
+    ForecastEndpoint endpoint = FirstEndpoint(Settings);
+    FetchedAnswer answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
+    if (FallsBackToThreeHour(Settings, endpoint, answer.result)) {
+        endpoint = ForecastEndpoint::ThreeHour;
+        answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
     }
 
-    DownloadLimits limits;
-    limits.timeout = Settings.Timeout;
-    limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
-    const DownloadResult result = UrlDownloadToFile(URL, *temporary.file, limits);
-    switch (result.status) {
+    switch (answer.result.status) {
     case DownloadStatus::OutOfMemory:
         ShowMessage(QStringLiteral("Buffer length invalid, or insufficient memory"));
         break;
@@ -116,15 +112,37 @@ void TForm1::DownloadForecast(const QString &URL, const ForecastSettings &Settin
     case DownloadStatus::HttpError:
     case DownloadStatus::TransferFailed:
     case DownloadStatus::WriteFailed:
-        ShowSystemError(DescribeFailure(result, Settings.ForecastApiKey));
+        ShowSystemError(DescribeFailure(answer.result, Settings.ForecastApiKey, endpoint));
         break;
     }
 
-    // The file as written, read through the descriptor that made it. A failed download left it
-    // empty, so this raises and ends the click.
-    XMLWeatherData->LoadFromXML(temporary.file->readAll());
+    // A failed download left the file empty, so this raises and ends the click. The 3-hour
+    // steps are folded into days first, so that the document has the daily forecast's shape.
+    if (endpoint == ForecastEndpoint::ThreeHour)
+        answer.text = FoldThreeHourForecast(answer.text, QDateTime::currentDateTimeUtc());
+    XMLWeatherData->LoadFromXML(answer.text);
 
     // The download keeps no internet cache, so no cache entry is left to remove.
+}
+
+TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSettings &Settings)
+{
+    // Linux shows no critical-error boxes of its own, so there is no error mode to set.
+    const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
+    if (temporary.error.code != 0) {
+        // Without a file there is nothing to download into, to load or to show: the click
+        // ends here, silently after the box.
+        ShowSystemError(temporary.error);
+        throw EAbort();
+    }
+    DownloadLimits limits;
+    limits.timeout = Settings.Timeout;
+    limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
+    FetchedAnswer answer;
+    answer.result = UrlDownloadToFile(URL, *temporary.file, limits);
+    // The file as written, read through the descriptor that made it.
+    answer.text = temporary.file->readAll();
+    return answer;
 }
 
 void TForm1::ShowSystemError(const SystemError &Error)

@@ -27,10 +27,21 @@ public slots:
     void btnGetWeatherDataClick(QObject *Sender);
 
 private:
-    /// Downloads `URL` into a new temporary file, reporting download failures in boxes, and
-    /// loads the file into XMLWeatherData; a file that holds no XML raises. When no temporary
-    /// file can be made it says why and ends the click with EAbort.
-    void DownloadForecast(const QString &URL, const ForecastSettings &Settings);
+    /// An answer of the service as the temporary file holds it.
+    struct FetchedAnswer
+    {
+        DownloadResult result;
+        QByteArray text; ///< empty unless the download succeeded
+    };
+
+    /// Asks the service for `Place`'s forecast, reporting download failures in boxes, and loads
+    /// the answer into XMLWeatherData: the daily forecast, or the 3-hour forecast folded into
+    /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
+    /// no XML raises.
+    void DownloadForecast(const QString &Place, const ForecastSettings &Settings);
+    /// Downloads `URL` into a new temporary file and reads it back; shows no box for a failed
+    /// download. When no temporary file can be made it says why and ends the click with EAbort.
+    FetchedAnswer FetchForecast(const QString &URL, const ForecastSettings &Settings);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);
     /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid

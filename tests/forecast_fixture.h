@@ -36,8 +36,9 @@ public:
     ForecastFixture(const ForecastFixture &) = delete;
     ForecastFixture &operator=(const ForecastFixture &) = delete;
 
-    /// Writes the program's settings file; an empty value leaves the key out.
-    void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0) const
+    /// Writes the program's settings file; an empty value leaves its setting out.
+    void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0,
+                       const QString &source = {}) const
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
                            QStringLiteral("velmora2"));
@@ -48,6 +49,8 @@ public:
             settings.setValue(QStringLiteral("ForecastApiKey"), key);
         if (timeoutSeconds > 0)
             settings.setValue(QStringLiteral("TimeoutSeconds"), timeoutSeconds);
+        if (!source.isEmpty())
+            settings.setValue(QStringLiteral("ForecastSource"), source);
     }
 
     /// Types `place` into the place field and clicks the button, as the user does.
@@ -61,6 +64,15 @@ public:
     QStringList TempFiles() const
     {
         return QDir(temp.path()).entryList({QStringLiteral("vm*.tmp")}, QDir::Files, QDir::Name);
+    }
+
+    /// The paths of the requests the service received, without their queries, oldest first.
+    QStringList RequestPaths() const
+    {
+        QStringList paths;
+        for (const ForecastStandIn::Request &request : service.Requests())
+            paths << QString::fromLatin1(request.target.left(request.target.indexOf('?')));
+        return paths;
     }
 
     /// The texts of the recorded boxes with the given icon.

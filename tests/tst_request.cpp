@@ -132,15 +132,23 @@ void RequestTest::refusedKey()
     const QString otherKey = QStringLiteral("fedcba9876543210fedcba9876543210");
     fixture.WriteSettings(fixture.service.Host(), otherKey);
     fixture.Ask(QStringLiteral("Utrecht"));
+    // Refused at the daily forecast and then at the 3-hour one: one box, for the second.
+    QCOMPARE(fixture.RequestPaths(), QStringList({"/data/2.5/forecast/daily", "/data/2.5/forecast"}));
     const QStringList warnings = fixture.Boxes(QMessageBox::Warning);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.front().startsWith(QLatin1String("401 Unauthorized: Invalid API key.")),
              qPrintable(warnings.front()));
     QVERIFY(warnings.front().contains(QLatin1String("The forecast service refused the key ForecastApiKey in ")));
-    QVERIFY(warnings.front().contains(QLatin1String("free keys are refused there")));
+    QVERIFY(warnings.front().contains(QLatin1String("the key is not valid, or not active yet")));
     QCOMPARE(fixture.Boxes(QMessageBox::Critical).size(), 1);
     for (const MessageBoxContent &box : fixture.boxes.boxes)
         QVERIFY(!box.text.contains(otherKey));
+    QCOMPARE(fixture.TempFiles().size(), 2);
+
+    // The refusal is remembered: the next click asks the 3-hour forecast alone.
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.RequestPaths().size(), 3);
+    QCOMPARE(fixture.RequestPaths().back(), QStringLiteral("/data/2.5/forecast"));
 }
 
 void RequestTest::twoClicksLeaveTwoFiles()
@@ -250,7 +258,7 @@ void RequestTest::failureTexts()
     (result.status == DownloadStatus::HttpError ? result.httpStatus : result.curlCode) = number;
     result.text = text;
     result.errorBody = body;
-    const SystemError error = DescribeFailure(result, ForecastFixture::apiKey);
+    const SystemError error = DescribeFailure(result, ForecastFixture::apiKey, ForecastEndpoint::Daily);
     QCOMPARE(error.code, code);
     QCOMPARE(error.text, shown);
 }

@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Serves a demo daily forecast on 127.0.0.1."));
+    options.setApplicationDescription(
+        QStringLiteral("Serves a demo forecast, daily and in 3-hour steps, on 127.0.0.1."));
     options.addHelpOption();
     options.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                        QStringLiteral("port"), QStringLiteral("0")});
@@ -25,16 +26,22 @@ int main(int argc, char *argv[])
         {QStringLiteral("misbehave"),
          QStringLiteral("normal, slow, delayed, reset, oversized, truncated, not-xml, empty or server-error."),
          QStringLiteral("how"), QStringLiteral("normal")});
+    options.addOption({QStringLiteral("plan"),
+                       QStringLiteral("The key's plan: paid (both forecasts) or free (the daily one answers 401)."),
+                       QStringLiteral("plan"), QStringLiteral("paid")});
     options.process(application);
 
     QTextStream err(stderr);
     const auto behaviour = ForecastStandIn::BehaviourNames().constFind(options.value(QStringLiteral("misbehave")));
-    if (!options.isSet(QStringLiteral("key")) || behaviour == ForecastStandIn::BehaviourNames().constEnd()) {
+    const QString plan = options.value(QStringLiteral("plan"));
+    if (!options.isSet(QStringLiteral("key")) || behaviour == ForecastStandIn::BehaviourNames().constEnd()
+        || (plan != QLatin1String("paid") && plan != QLatin1String("free"))) {
         err << options.helpText();
         return 2;
     }
     ForecastStandIn service(options.value(QStringLiteral("key")));
     service.SetBehaviour(*behaviour);
+    service.SetPlan(plan == QLatin1String("free") ? ForecastStandIn::Plan::Free : ForecastStandIn::Plan::Paid);
     if (service.Start(options.value(QStringLiteral("port")).toInt()) == 0) {
         err << "cannot listen on 127.0.0.1:" << options.value(QStringLiteral("port")) << Qt::endl;
         return 1;

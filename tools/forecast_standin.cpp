@@ -96,11 +96,12 @@ struct ForecastStandIn::Private
     std::condition_variable stopped;
     bool stopping = false;
     Behaviour behaviour = Behaviour::Normal;
+    Plan plan = Plan::Paid;
     QByteArray document;
     int documentStatus = 200;
     QList<Request> requests;
 
-    void answer(const httplib::Request &request, httplib::Response &response);
+    void answer(bool daily, const httplib::Request &request, httplib::Response &response);
     bool misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response);
 };
 
@@ -124,7 +125,10 @@ ForecastStandIn::ForecastStandIn(const QString &apiKey) : d(std::make_unique<Pri
 {
     d->apiKey = apiKey;
     d->server.Get("/data/2.5/forecast/daily", [this](const httplib::Request &request, httplib::Response &response) {
-        d->answer(request, response);
+        d->answer(true, request, response);
+    });
+    d->server.Get("/data/2.5/forecast", [this](const httplib::Request &request, httplib::Response &response) {
+        d->answer(false, request, response);
     });
 }
 
@@ -165,6 +169,12 @@ void ForecastStandIn::SetBehaviour(Behaviour behaviour)
     d->behaviour = behaviour;
 }
 
+void ForecastStandIn::SetPlan(Plan plan)
+{
+    const std::lock_guard lock(d->mutex);
+    d->plan = plan;
+}
+
 void ForecastStandIn::ServeDocument(const QByteArray &document, int status)
 {
     const std::lock_guard lock(d->mutex);
@@ -178,7 +188,7 @@ QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
     return d->requests;
 }
 
-void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::Response &response)
+void ForecastStandIn::Private::answer(bool daily, const httplib::Request &request, httplib::Response &response)
 {
     Request received;
     received.target = QByteArray::fromStdString(request.target);
@@ -187,12 +197,14 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     Behaviour how;
     QByteArray served;
     int servedStatus;
+    bool refused;
     {
         const std::lock_guard lock(mutex);
         requests.append(received);
         how = behaviour;
         served = document;
         servedStatus = documentStatus;
+        refused = daily && plan == Plan::Free;
     }
     if (misbehave(how, request, response))
         return;
@@ -200,9 +212,10 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     const auto &params = received.params;
     const QString units = params.value(QStringLiteral("units"), QStringLiteral("standard"));
     bool countOk = false;
-    const int count = params.value(QStringLiteral("cnt"), QStringLiteral("7")).toInt(&countOk);
+    const int count
+        = params.value(QStringLiteral("cnt"), daily ? QStringLiteral("7") : QStringLiteral("40")).toInt(&countOk);
     const QString place = params.value(QStringLiteral("q"));
-    if (params.value(QStringLiteral("APPID")) != apiKey) {
+    if (params.value(QStringLiteral("APPID")) != apiKey || refused) {
         response.status = 401;
         response.set_content(
             errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),
@@ -210,7 +223,8 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     } else if (params.value(QStringLiteral("mode")) != QLatin1String("xml")) {
         response.status = 400;
         response.set_content(errorJson(400, "this stand-in answers mode=xml only"), "application/json; charset=utf-8");
-    } else if (!QStringList {"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1 || count > 16) {
+    } else if (!QStringList {"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1
+               || count > (daily ? 16 : 40)) {
         response.status = 400;
         response.set_content(errorJson(400, "wrong units or cnt"), "application/json; charset=utf-8");
     } else if (place.trimmed().isEmpty()) {
@@ -223,9 +237,19 @@ void ForecastStandIn::Private::answer(const httplib::Request &request, httplib::
     } else if (!served.isEmpty()) {
         response.status = servedStatus;
         response.set_content(served.toStdString(), served.startsWith('{') ? "application/json" : "application/xml");
-    } else {
+    } else if (daily) {
         const QByteArray xml
             = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+        response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
+    } else if (units != QLatin1String("metric")) {
+        response.status = 400;
+        response.set_content(errorJson(400, "this stand-in answers units=metric only"), "application/json");
+    } else {
+        // From the next 3-hour mark on, as the service does.
+        const qint64 step = 3 * 3600;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QDateTime first = QDateTime::fromSecsSinceEpoch((now / step + 1) * step, Qt::UTC);
+        const QByteArray xml = ThreeHourXml(place, first, count, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }
 }
@@ -269,21 +293,17 @@ bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &
     return false;
 }
 
-QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
-                                        const QString &lang)
+namespace {
+// location, credit, meta and sun, as both forecasts begin.
+pugi::xml_node appendHeader(pugi::xml_document &document, const QString &place, PlaceDice &dice, const QDate &firstDay,
+                            int timezone)
 {
-    PlaceDice dice(place);
-    // About 3 degrees in January and 17 in July, give or take a few for the place.
-    const double season = 10 - 7 * std::cos(2 * M_PI * (firstDay.dayOfYear() - 15) / 365.0);
-    const double mild = season - 2 + dice.roll(40) / 10.0;
-
-    pugi::xml_document document;
     pugi::xml_node weatherdata = document.append_child("weatherdata");
     pugi::xml_node location = weatherdata.append_child("location");
     setText(location, "name", place + QStringLiteral(" (demo)"));
     setText(location, "type", QString());
     setText(location, "country", QStringLiteral("NL"));
-    setText(location, "timezone", QStringLiteral("3600"));
+    setText(location, "timezone", QString::number(timezone));
     pugi::xml_node coordinates = location.append_child("location");
     setAttribute(coordinates, "altitude", QStringLiteral("0"));
     setAttribute(coordinates, "latitude", QString::number(50.75 + dice.roll(280) / 100.0, 'f', 4));
@@ -298,27 +318,74 @@ QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &first
     pugi::xml_node sun = weatherdata.append_child("sun");
     setAttribute(sun, "rise", firstDay.toString(Qt::ISODate) + QStringLiteral("T06:4%1:12").arg(dice.roll(10)));
     setAttribute(sun, "set", firstDay.toString(Qt::ISODate) + QStringLiteral("T16:3%1:40").arg(dice.roll(10)));
+    return weatherdata;
+}
 
-    pugi::xml_node forecast = weatherdata.append_child("forecast");
+void appendSymbol(pugi::xml_node time, const Condition &condition, const QString &lang, QChar dayOrNight)
+{
+    pugi::xml_node symbol = time.append_child("symbol");
+    setAttribute(symbol, "number", QString::number(condition.number));
+    setAttribute(symbol, "name", lang == QLatin1String("nl") ? condition.dutch : condition.english);
+    setAttribute(symbol, "var", condition.icon + dayOrNight);
+}
+
+void appendWindDirection(pugi::xml_node time, PlaceDice &dice)
+{
+    pugi::xml_node direction = time.append_child("windDirection");
+    const int degree = dice.roll(360);
+    static const char *const codes[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    static const char *const names[]
+        = {"North", "Northeast", "East", "Southeast", "South", "Southwest", "West", "Northwest"};
+    setAttribute(direction, "deg", QString::number(degree));
+    setAttribute(direction, "code", QString::fromLatin1(codes[(degree + 22) / 45 % 8]));
+    setAttribute(direction, "name", QString::fromLatin1(names[(degree + 22) / 45 % 8]));
+}
+
+void appendAir(pugi::xml_node time, PlaceDice &dice, const Condition &condition, const QString &lang)
+{
+    pugi::xml_node pressure = time.append_child("pressure");
+    setAttribute(pressure, "unit", QStringLiteral("hPa"));
+    setAttribute(pressure, "value", QString::number(990 + dice.roll(45)));
+    pugi::xml_node humidity = time.append_child("humidity");
+    setAttribute(humidity, "value", QString::number(40 + dice.roll(60)));
+    setAttribute(humidity, "unit", QStringLiteral("%"));
+    pugi::xml_node clouds = time.append_child("clouds");
+    setAttribute(clouds, "value", lang == QLatin1String("nl") ? condition.dutch : condition.english);
+    setAttribute(clouds, "all", QString::number(dice.roll(101)));
+    setAttribute(clouds, "unit", QStringLiteral("%"));
+}
+
+// About 3 degrees in January and 17 in July, give or take a few for the place.
+double mildTemperature(PlaceDice &dice, const QDate &day)
+{
+    const double season = 10 - 7 * std::cos(2 * M_PI * (day.dayOfYear() - 15) / 365.0);
+    return season - 2 + dice.roll(40) / 10.0;
+}
+
+QByteArray utf8(const pugi::xml_document &document)
+{
+    std::ostringstream out;
+    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}
+} // namespace
+
+QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
+                                        const QString &lang)
+{
+    PlaceDice dice(place);
+    const double mild = mildTemperature(dice, firstDay);
+    pugi::xml_document document;
+    pugi::xml_node forecast = appendHeader(document, place, dice, firstDay, 3600).append_child("forecast");
     for (int i = 0; i < days; ++i) {
         const Condition &condition = plausibleCondition(dice, mild);
         const double low = mild - 1 - dice.roll(50) / 10.0 - 0.37;
         const double high = mild + 1 + dice.roll(60) / 10.0 + 0.13;
         pugi::xml_node time = forecast.append_child("time");
         setAttribute(time, "day", firstDay.addDays(i).toString(Qt::ISODate));
-        pugi::xml_node symbol = time.append_child("symbol");
-        setAttribute(symbol, "number", QString::number(condition.number));
-        setAttribute(symbol, "name", lang == QLatin1String("nl") ? condition.dutch : condition.english);
-        setAttribute(symbol, "var", condition.icon + u'd');
+        appendSymbol(time, condition, lang, u'd');
         time.append_child("precipitation");
-        pugi::xml_node direction = time.append_child("windDirection");
-        const int degree = dice.roll(360);
-        static const char *const codes[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-        static const char *const names[]
-            = {"North", "Northeast", "East", "Southeast", "South", "Southwest", "West", "Northwest"};
-        setAttribute(direction, "deg", QString::number(degree));
-        setAttribute(direction, "code", QString::fromLatin1(codes[(degree + 22) / 45 % 8]));
-        setAttribute(direction, "name", QString::fromLatin1(names[(degree + 22) / 45 % 8]));
+        appendWindDirection(time, dice);
         pugi::xml_node speed = time.append_child("windSpeed");
         setAttribute(speed, "mps", QString::number(0.5 + dice.roll(140) / 10.0, 'f', 2));
         setAttribute(speed, "name", QStringLiteral("Breeze"));
@@ -329,18 +396,52 @@ QByteArray ForecastStandIn::ForecastXml(const QString &place, const QDate &first
         setAttribute(temperature, "night", degrees(low + 0.5, units));
         setAttribute(temperature, "eve", degrees(high - 1, units));
         setAttribute(temperature, "morn", degrees(low + 1, units));
-        pugi::xml_node pressure = time.append_child("pressure");
-        setAttribute(pressure, "unit", QStringLiteral("hPa"));
-        setAttribute(pressure, "value", QString::number(990 + dice.roll(45)));
-        pugi::xml_node humidity = time.append_child("humidity");
-        setAttribute(humidity, "value", QString::number(40 + dice.roll(60)));
-        setAttribute(humidity, "unit", QStringLiteral("%"));
-        pugi::xml_node clouds = time.append_child("clouds");
-        setAttribute(clouds, "value", lang == QLatin1String("nl") ? condition.dutch : condition.english);
-        setAttribute(clouds, "all", QString::number(dice.roll(101)));
-        setAttribute(clouds, "unit", QStringLiteral("%"));
+        appendAir(time, dice, condition, lang);
     }
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return QByteArray::fromStdString(out.str());
+    return utf8(document);
+}
+
+QByteArray ForecastStandIn::ThreeHourXml(const QString &place, const QDateTime &firstStep, int steps,
+                                         const QString &lang)
+{
+    PlaceDice dice(place);
+    // Most places an hour ahead of UTC, as in the Netherlands in winter; some far away.
+    static const int timezones[] = {3600, 3600, 3600, 3600, 7200, 0, -18000, 19800};
+    const int timezone = timezones[dice.roll(8)];
+    const QDate firstDay = firstStep.addSecs(timezone).date();
+    const double mild = mildTemperature(dice, firstDay);
+    pugi::xml_document document;
+    pugi::xml_node forecast = appendHeader(document, place, dice, firstDay, timezone).append_child("forecast");
+    const Condition *condition = nullptr;
+    for (int i = 0; i < steps; ++i) {
+        const QDateTime from = firstStep.addSecs(3 * 3600 * i);
+        const QDateTime local = from.addSecs(timezone + 90 * 60);
+        // The weather changes about twice a day; it is coldest before dawn, warmest mid-afternoon.
+        if (!condition || dice.roll(4) == 0)
+            condition = &plausibleCondition(dice, mild);
+        const double hour = local.time().hour() + local.time().minute() / 60.0;
+        const double celsius = mild + 3.5 * std::sin(2 * M_PI * (hour - 9) / 24) + dice.roll(20) / 10.0 - 1 + 0.03;
+        pugi::xml_node time = forecast.append_child("time");
+        setAttribute(time, "from", from.toString(Qt::ISODate).left(19));
+        setAttribute(time, "to", from.addSecs(3 * 3600).toString(Qt::ISODate).left(19));
+        appendSymbol(time, *condition, lang, hour >= 6 && hour < 18 ? u'd' : u'n');
+        pugi::xml_node precipitation = time.append_child("precipitation");
+        setAttribute(precipitation, "probability", QString::number(dice.roll(100) / 100.0, 'f', 2));
+        appendWindDirection(time, dice);
+        pugi::xml_node speed = time.append_child("windSpeed");
+        setAttribute(speed, "mps", QString::number(0.5 + dice.roll(140) / 10.0, 'f', 2));
+        setAttribute(speed, "unit", QStringLiteral("m/s"));
+        setAttribute(speed, "name", QStringLiteral("Gentle Breeze"));
+        pugi::xml_node temperature = time.append_child("temperature");
+        setAttribute(temperature, "unit", QStringLiteral("celsius"));
+        setAttribute(temperature, "value", QString::number(celsius, 'f', 2));
+        setAttribute(temperature, "min", QString::number(celsius - 0.4, 'f', 2));
+        setAttribute(temperature, "max", QString::number(celsius + 0.3, 'f', 2));
+        pugi::xml_node feelsLike = time.append_child("feels_like");
+        setAttribute(feelsLike, "value", QString::number(celsius - 2, 'f', 2));
+        setAttribute(feelsLike, "unit", QStringLiteral("celsius"));
+        appendAir(time, dice, *condition, lang);
+        setAttribute(time.append_child("visibility"), "value", QStringLiteral("10000"));
+    }
+    return utf8(document);
 }

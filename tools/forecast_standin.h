@@ -2,17 +2,20 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <memory>
 
-/// A stand-in for the daily-forecast service, listening on 127.0.0.1 only, for tests and
-/// demos. It answers /data/2.5/forecast/daily like the real service: a plausible forecast for
-/// any place (the same place gives the same forecast on the same day, dates from today), and
-/// the service's error answers for a wrong key (401), an unknown place (404: a name without a
-/// letter) and a malformed query (400). It can be told to misbehave.
+/// A stand-in for the forecast service, listening on 127.0.0.1 only, for tests and demos. It
+/// answers /data/2.5/forecast/daily and /data/2.5/forecast (forty 3-hour steps from the next
+/// 3-hour mark) like the real service: a plausible forecast for any place (the same place gives
+/// the same forecast on the same day, dates from today), and the service's error answers for a
+/// wrong key (401), an unknown place (404: a name without a letter) and a malformed query (400).
+/// With the free plan the daily forecast refuses the key, as the real one does. It can be told
+/// to misbehave.
 class ForecastStandIn
 {
 public:
@@ -26,6 +29,12 @@ public:
         NotXml, ///< a plain-text answer with status 200
         Empty, ///< status 200 with an empty body
         ServerError, ///< status 500 with the service's JSON error body
+    };
+
+    /// The plan of the key it accepts.
+    enum class Plan {
+        Paid, ///< both forecasts
+        Free, ///< the 3-hour forecast only: the daily one answers 401
     };
 
     /// One request as the stand-in received it.
@@ -49,6 +58,7 @@ public:
     QString Host() const;
 
     void SetBehaviour(Behaviour behaviour);
+    void SetPlan(Plan plan);
     /// Answers every good request with `document` and HTTP `status` instead of a forecast of
     /// its own; an empty document goes back to the stand-in's forecasts.
     void ServeDocument(const QByteArray &document, int status = 200);
@@ -59,6 +69,10 @@ public:
     /// `units` ("metric", "imperial" or "standard") and `lang` ("nl" Dutch, else English).
     static QByteArray ForecastXml(const QString &place, const QDate &firstDay, int days, const QString &units,
                                   const QString &lang);
+
+    /// The 3-hour forecast the stand-in gives for `place`: `steps` steps of three hours from
+    /// `firstStep` (UTC), in metric units and `lang` ("nl" Dutch, else English).
+    static QByteArray ThreeHourXml(const QString &place, const QDateTime &firstStep, int steps, const QString &lang);
 
     /// Names of the behaviours, for the command line: "normal", "slow", "delayed", "reset", "oversized",
     /// "truncated", "not-xml", "empty", "server-error".

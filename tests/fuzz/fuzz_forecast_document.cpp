@@ -1,16 +1,17 @@
-// Loads arbitrary bytes as a forecast answer and reads it the way the program does: every read
-// of the forecast window and every getter of the binding, each of which may raise as the
-// format allows, none of which may crash, leak or touch memory it does not own.
+// Loads arbitrary bytes as a forecast answer and reads it the way the program does, once as a
+// daily answer and once as a 3-hour answer folded into days: every read of the forecast window
+// and every getter of the binding, each of which may raise as the format allows, none of which
+// may crash, leak or touch memory it does not own.
 
 #include "daily.h"
+#include "forecast_fold.h"
 #include "platform/date_conversion.h"
 
-#include <QFile>
+#include <QDateTime>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 // Runs one read; an Exception is an allowed outcome of any read of a malformed document.
@@ -78,25 +79,32 @@ void readDocument(const Ref<IXMLweatherdataType> &weatherdata)
     attempt([&] { weatherdata->Sun()->Set(); });
     attempt([&] { weatherdata->XML(); });
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// Loads an answer and reads it as the click does.
+void readAnswer(const QByteArray &answer)
 {
-    static const QString file = QStringLiteral("/tmp/velmora2-fuzz-%1.xml").arg(::getpid());
-    QFile answer(file);
-    if (!answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 0;
-    answer.write(reinterpret_cast<const char *>(data), qint64(size));
-    answer.close();
-
     TXMLDocument document;
     try {
-        document.LoadFromFile(file);
+        document.LoadFromXML(answer);
     } catch (const Exception &) {
-        return 0; // not XML: the click ends here
+        return; // not XML: the click ends here
     }
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
     if (weatherdata)
         readDocument(weatherdata);
+}
+} // namespace
+
+// Every input is read as a daily answer, and as a 3-hour answer folded into days first.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
+    const QByteArray answer = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    readAnswer(answer);
+    try {
+        readAnswer(FoldThreeHourForecast(answer, now));
+    } catch (const Exception &) {
+        // a forecast without a day: the click ends here
+    }
     return 0;
 }

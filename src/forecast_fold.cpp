@@ -1,0 +1,229 @@
+#include "forecast_fold.h"
+
+#include "platform/exception.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace {
+using std::chrono::days;
+using std::chrono::seconds;
+using std::chrono::sys_days;
+using std::chrono::sys_seconds;
+
+constexpr seconds morning {6 * 3600};
+constexpr seconds evening {21 * 3600};
+constexpr seconds noon {12 * 3600};
+
+// A whole string as a finite number, as the C locale writes it; nothing for anything else.
+template<typename Number>
+std::optional<Number> parseNumber(std::string_view text)
+{
+    Number value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" in UTC, checked field by field.
+std::optional<sys_seconds> parseMoment(std::string_view text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const auto field = [&](size_t at, size_t length) { return parseNumber<int>(text.substr(at, length)); };
+    const auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
+        return std::nullopt;
+    const std::chrono::year_month_day date {std::chrono::year(*year), std::chrono::month(unsigned(*month)),
+                                            std::chrono::day(unsigned(*day))};
+    if (!date.ok())
+        return std::nullopt;
+    return sys_days(date) + seconds(*hour * 3600 + *minute * 60 + *second);
+}
+
+// How severe a condition is, from its number: clear, clouds, haze and fog, drizzle, rain,
+// snow, thunderstorm, squalls and tornado; anything else ranks below clear.
+int severity(const pugi::xml_node step)
+{
+    const auto number = parseNumber<int>(step.child("symbol").attribute("number").value());
+    if (!number)
+        return -1;
+    const int n = *number;
+    if (n == 800)
+        return 0;
+    if (n >= 801 && n <= 804)
+        return 1;
+    if (n == 771 || n == 781)
+        return 7;
+    switch (n / 100) {
+    case 7:
+        return 2;
+    case 3:
+        return 3;
+    case 5:
+        return 4;
+    case 6:
+        return 5;
+    case 2:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+struct Step
+{
+    pugi::xml_node node;
+    seconds timeOfDay; ///< the local time of the step's midpoint
+};
+
+struct Day
+{
+    sys_days date;
+    std::vector<Step> steps;
+};
+
+// The step that wins by `better`, the earliest of equals (steps are in time order).
+template<typename Better>
+const Step *pick(const std::vector<Step> &steps, Better better)
+{
+    const Step *best = nullptr;
+    for (const Step &step : steps) {
+        if (!best || better(step, *best))
+            best = &step;
+    }
+    return best;
+}
+
+seconds fromNoon(const Step &step)
+{
+    return std::chrono::abs(step.timeOfDay - noon);
+}
+
+// Appends the daily element for one day; false, appending nothing, when no step of the day has
+// a temperature.
+bool appendDay(pugi::xml_node forecast, const Day &day)
+{
+    std::vector<Step> measured;
+    for (const Step &step : day.steps) {
+        if (parseNumber<double>(step.node.child("temperature").attribute("value").value()))
+            measured.push_back(step);
+    }
+    if (measured.empty())
+        return false;
+    const auto temperature = [](const Step &step) {
+        return *parseNumber<double>(step.node.child("temperature").attribute("value").value());
+    };
+    const Step *lowest = pick(measured, [&](const Step &a, const Step &b) { return temperature(a) < temperature(b); });
+    const Step *highest = pick(measured, [&](const Step &a, const Step &b) { return temperature(a) > temperature(b); });
+
+    // The day's condition is that of its daylight hours, unless the day has none.
+    std::vector<Step> daylight;
+    for (const Step &step : day.steps) {
+        if (step.timeOfDay >= morning && step.timeOfDay < evening)
+            daylight.push_back(step);
+    }
+    const Step *condition = pick(daylight.empty() ? day.steps : daylight, [](const Step &a, const Step &b) {
+        const int ra = severity(a.node), rb = severity(b.node);
+        return ra != rb ? ra > rb : fromNoon(a) < fromNoon(b);
+    });
+
+    const auto mps
+        = [](const Step &step) { return parseNumber<double>(step.node.child("windSpeed").attribute("mps").value()); };
+    const Step *windiest
+        = pick(day.steps, [&](const Step &a, const Step &b) { return mps(a) && (!mps(b) || *mps(a) > *mps(b)); });
+
+    pugi::xml_node time = forecast.append_child("time");
+    const std::chrono::year_month_day date(day.date);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+    time.append_attribute("day").set_value(text);
+
+    const pugi::xml_node symbol = condition->node.child("symbol");
+    pugi::xml_node folded = time.append_child("symbol");
+    for (const char *name : {"number", "name"}) {
+        if (const pugi::xml_attribute attribute = symbol.attribute(name))
+            folded.append_attribute(name).set_value(attribute.value());
+    }
+    // A day's summary shows the day picture.
+    if (const pugi::xml_attribute var = symbol.attribute("var"))
+        folded.append_attribute("var").set_value((std::string(var.value()).substr(0, 2) + 'd').c_str());
+    if (mps(*windiest)) {
+        time.append_copy(windiest->node.child("windDirection"));
+        time.append_copy(windiest->node.child("windSpeed"));
+    }
+    pugi::xml_node temperatures = time.append_child("temperature");
+    temperatures.append_attribute("min").set_value(lowest->node.child("temperature").attribute("value").value());
+    temperatures.append_attribute("max").set_value(highest->node.child("temperature").attribute("value").value());
+    for (const char *name : {"pressure", "humidity", "clouds"}) {
+        if (const pugi::xml_node element = condition->node.child(name))
+            time.append_copy(element);
+    }
+    return true;
+}
+} // namespace
+
+QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
+{
+    pugi::xml_document source;
+    const pugi::xml_node weatherdata = source.load_buffer(answer.constData(), size_t(answer.size()))
+        ? source.child("weatherdata")
+        : pugi::xml_node();
+    const pugi::xml_node steps = weatherdata.child("forecast");
+    if (!steps)
+        return answer;
+
+    const seconds offset {parseNumber<int>(weatherdata.child("location").child_value("timezone")).value_or(0)};
+    const sys_days today = std::chrono::floor<days>(sys_seconds(seconds(now.toSecsSinceEpoch())) + offset);
+
+    std::map<sys_days, Day> byDate;
+    for (const pugi::xml_node step : steps.children("time")) {
+        const auto from = parseMoment(step.attribute("from").value());
+        const auto to = parseMoment(step.attribute("to").value());
+        if (!from || !to)
+            continue;
+        const sys_seconds local = *from + (*to - *from) / 2 + offset;
+        const sys_days date = std::chrono::floor<days>(local);
+        if (date < today)
+            continue;
+        Day &day = byDate[date];
+        day.date = date;
+        day.steps.push_back({step, local - date});
+    }
+    if (const auto first = byDate.find(today); first != byDate.end() && first->second.steps.size() < 4)
+        byDate.erase(first);
+
+    pugi::xml_document daily;
+    pugi::xml_node folded = daily.append_child("weatherdata");
+    for (const char *name : {"location", "credit", "meta", "sun"}) {
+        if (const pugi::xml_node element = weatherdata.child(name))
+            folded.append_copy(element);
+    }
+    pugi::xml_node forecast = folded.append_child("forecast");
+    int kept = 0;
+    for (auto it = byDate.begin(); it != byDate.end() && kept < 3; ++it)
+        kept += appendDay(forecast, it->second) ? 1 : 0;
+    if (kept == 0)
+        throw Exception(QStringLiteral("The forecast service's answer holds no forecast days"));
+
+    std::ostringstream text;
+    daily.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray::fromStdString(text.str());
+}
