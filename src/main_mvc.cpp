@@ -109,6 +109,9 @@ void TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Sett
         break;
     case DownloadStatus::Ok:
         break;
+    case DownloadStatus::Cancelled:
+        // The program is ending: nothing more to tell or to show.
+        throw EAbort();
     case DownloadStatus::HttpError:
     case DownloadStatus::TransferFailed:
     case DownloadStatus::WriteFailed:

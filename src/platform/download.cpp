@@ -1,12 +1,13 @@
 #include "platform/download.h"
 
-#include <QCursor>
+#include "platform/busy.h"
+
 #include <QFile>
-#include <QGuiApplication>
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -66,6 +67,7 @@ struct Transfer
     qint64 maxBytes = 0;
     bool tooLarge = false;
     QByteArray statusLine;
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 size_t receiveBody(char *data, size_t size, size_t count, void *user)
@@ -89,35 +91,19 @@ size_t receiveHeader(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
+// Called now and then during the transfer, also while nothing arrives: a non-zero result
+// makes curl stop.
+int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer *>(user)->cancel->load() ? 1 : 0;
+}
+
 // "HTTP/1.1 404 Not Found" gives "404 Not Found".
 QString statusText(const QByteArray &statusLine, long code)
 {
     const qsizetype space = statusLine.indexOf(' ');
     return space < 0 ? QString::number(code) : QString::fromLatin1(statusLine.mid(space + 1));
 }
-
-class BusyCursor
-{
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            QGuiApplication::sync();
-            active_ = true;
-        }
-    }
-    ~BusyCursor()
-    {
-        if (active_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    bool active_ = false;
-};
 
 DownloadResult failed(DownloadStatus status, const QString &text)
 {
@@ -166,12 +152,18 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     library.easy_setopt(c, CURLOPT_HEADERFUNCTION, receiveHeader);
     library.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     library.easy_setopt(c, CURLOPT_USERAGENT, "Velmora2");
+    library.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    library.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    library.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
+    // The transfer runs on a thread of its own, so that the windows keep painting meanwhile.
     CURLcode code = CURLE_OK;
-    {
-        const BusyCursor busy;
+    const bool completed = RunWhileBusy([&](const std::atomic<bool> &cancel) {
+        transfer.cancel = &cancel;
         code = library.easy_perform(c);
-    }
+    });
+    if (!completed)
+        return failed(DownloadStatus::Cancelled, {});
 
     const QString tooLarge = QStringLiteral("The answer is larger than %1 MiB").arg(limits.maxBytes >> 20);
     switch (code) {

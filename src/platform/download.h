@@ -14,6 +14,7 @@ enum class DownloadStatus {
     HttpError, ///< the server answered with a status outside 2xx: see httpStatus and errorBody
     TransferFailed, ///< no usable answer (host not found, refused, timed out, too large): see curlCode
     WriteFailed, ///< the answer could not be written to the file
+    Cancelled, ///< the application quit during the transfer
 };
 
 /// What a download gives back. The file holds the answer only when the status is Ok; each
@@ -43,6 +44,7 @@ struct DownloadLimits
 
 /// Fetches `url` (http or https; the peer's certificate and name are checked) with a GET into
 /// the open `file`, following redirects to http or https only, and leaves the file positioned
-/// at its start. Anything but a successful answer leaves the file empty. The application shows
-/// a busy cursor while it waits.
+/// at its start. Anything but a successful answer leaves the file empty. While the transfer
+/// runs, the event loop goes on, busy (see Busy); when the application quits meanwhile, the
+/// transfer is stopped and the result is Cancelled.
 DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {});

@@ -92,16 +92,25 @@ class Session:
         self.key = secrets.token_hex(16)
         self.service = subprocess.Popen(
             [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
-            stdout=subprocess.PIPE, text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         host = self.service.stdout.readline().strip()
         config = os.path.join(self.folder.name, "config", "velmora2")
         os.makedirs(config)
         with open(os.path.join(config, "velmora2.conf"), "w") as settings:
             settings.write(f"[General]\nForecastHost={host}\nForecastApiKey={self.key}\n")
 
+    def behave(self, behaviour):
+        """Tells the demo service how to answer from now on."""
+        self.service.stdin.write(behaviour + "\n")
+        self.service.stdin.flush()
+        check(self.service.stdout.readline().strip() == "ok", f"the service does not know {behaviour!r}")
+
+    def answers_kept(self):
+        return [name for name in os.listdir(self.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
+
     def start_program(self):
         temporary = os.path.join(self.folder.name, "tmp")
-        os.makedirs(temporary)
+        os.makedirs(temporary, exist_ok=True)
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary)
         self.program = subprocess.Popen([os.path.join(self.build, "velmora2")], env=environment,
@@ -190,7 +199,7 @@ def run(session):
         check(re.fullmatch(r"\d+\.\d\d mps", text), f"wind {text!r}")
     pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
     check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
-    requests = [name for name in os.listdir(session.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
+    requests = session.answers_kept()
     check(len(requests) == 1, f"temporary files after one request: {requests}")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window.png")
 
@@ -217,6 +226,26 @@ def run(session):
     session.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=15)
     check(code == 0, f"exit code {code}")
+
+    # Again, against an answer that takes a minute: while it is on its way the main window
+    # still answers a screen reader, and closing it ends the program at once, without a box.
+    session.behave("slow")
+    session.start_program()
+    kept = len(session.answers_kept())
+    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    xdotool("type", "--delay", "15", "Utrecht")
+    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
+    x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+    wait_for("the request", lambda: len(session.answers_kept()) > kept)
+    time.sleep(0.5)
+    check(field.queryText().getText(0, -1) == "Utrecht", "the main window does not answer during the wait")
+    check([child.name for child in session.app] == ["Velmora 2 - MVC"], "a box or window opened during the wait")
+    session.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=10)
+    check(code == 0, f"exit code {code} after closing during the wait")
 
 
 def main():

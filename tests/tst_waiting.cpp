@@ -1,0 +1,128 @@
+// While a forecast is on its way: the windows paint and timers run, but nothing the user does
+// reaches the program, and closing the main window ends it without a word.
+
+#include "forecast_fixture.h"
+#include "platform/busy.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+} // namespace
+
+class WaitingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowsLiveButIgnoreTheUser();
+    void busyCursorEndsAfterFailure();
+    void closingMainWindowEndsTheWait();
+};
+
+void WaitingTest::windowsLiveButIgnoreTheUser()
+{
+    ForecastFixture fixture;
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Delayed);
+    fixture.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
+    PaintCounter counter;
+    fixture.main.installEventFilter(&counter);
+
+    int ticks = 0;
+    int paintsDuringWait = 0;
+    bool busyCursor = false;
+    QTimer timer;
+    timer.setInterval(200);
+    connect(&timer, &QTimer::timeout, [&] {
+        if (!Busy::Active())
+            return;
+        ++ticks;
+        busyCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        // The user clicks again, presses the button through the accessibility interface, and
+        // types into the field.
+        QTest::mouseClick(fixture.main.btnGetWeatherData, Qt::LeftButton);
+        fixture.main.btnGetWeatherData->click();
+        QTest::keyClicks(fixture.main.edtwCity, QStringLiteral("Breda"));
+        const int before = counter.paints;
+        fixture.main.repaint();
+        paintsDuringWait += counter.paints - before;
+    });
+    timer.start();
+    fixture.Ask(QStringLiteral("Utrecht"));
+    timer.stop();
+
+    QVERIFY(ticks >= 2);
+    QVERIFY(paintsDuringWait >= 2);
+    QVERIFY(busyCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht"));
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
+    QVERIFY(fixture.boxes.boxes.isEmpty());
+    // Nothing the user did during the wait is delivered after it.
+    QTest::qWait(300);
+    QCOMPARE(fixture.service.Requests().size(), 1);
+}
+
+void WaitingTest::busyCursorEndsAfterFailure()
+{
+    ForecastFixture fixture;
+    fixture.WriteSettings(QStringLiteral("127.0.0.1:1"), ForecastFixture::apiKey);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.Boxes(QMessageBox::Warning).size(), 1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(!Busy::Active());
+}
+
+void WaitingTest::closingMainWindowEndsTheWait()
+{
+    // The windows as the program makes them, so that closing the main one ends the event loop.
+    ForecastStandIn service(ForecastFixture::apiKey);
+    service.Start();
+    service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
+    const QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"))
+        .setValue(QStringLiteral("ForecastApiKey"), ForecastFixture::apiKey);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"))
+        .setValue(QStringLiteral("ForecastHost"), service.Host());
+    const QTemporaryDir temp;
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    RecordedMessageBoxes boxes;
+
+    QTimer::singleShot(0, [] {
+        Form1->edtwCity->setText(QStringLiteral("Utrecht"));
+        QTest::mouseClick(Form1->btnGetWeatherData, Qt::LeftButton);
+    });
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (!service.Requests().isEmpty())
+            Form1->close();
+    });
+    closer.start(50);
+    Application->Run(); // returns only when the loop ends: with the slow answer, after a minute
+    closer.stop();
+
+    QCOMPARE(service.Requests().size(), 1);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!Form2->isVisible());
+    QVERIFY(!Busy::Active());
+}
+
+VELMORA2_TEST_MAIN(WaitingTest)
+#include "tst_waiting.moc"
