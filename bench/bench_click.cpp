@@ -65,24 +65,24 @@ void BM_Click_CurlAlone(benchmark::State &state)
     state.counters["answer_bytes"] = double(answer.size());
 }
 
-// Every click on a new stand-in, so that none knows the key to be refused yet: the daily
-// forecast answers 401, the 3-hour one forty steps, which are folded.
+// Every click with a new key, so that the program does not know it to be refused yet: the
+// daily forecast answers 401, the 3-hour one forty steps, which are folded.
 void BM_FreeKeyClick_Program(benchmark::State &state)
 {
+    ForecastFixture fixture;
+    fixture.service.SetPlan(ForecastStandIn::Plan::Free);
+    int clicks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            ForecastFixture fixture;
-            fixture.service.SetPlan(ForecastStandIn::Plan::Free);
-            state.ResumeTiming();
-            fixture.Ask(QStringLiteral("Utrecht"));
-            state.PauseTiming();
-            if (!fixture.boxes.boxes.isEmpty() || fixture.service.Requests().size() != 2
-                || fixture.forecast.lblwWindDay3->Caption().isEmpty())
-                state.SkipWithError("the click did not fill the forecast window");
-        }
+        const QString key = QStringLiteral("%1").arg(++clicks, 32, 16, QChar(u'0'));
+        fixture.service.SetApiKey(key);
+        fixture.WriteSettings(fixture.service.Host(), key);
         state.ResumeTiming();
+        fixture.Ask(QStringLiteral("Utrecht"));
     }
+    if (!fixture.boxes.boxes.isEmpty() || fixture.service.Requests().size() != 2 * clicks
+        || fixture.forecast.lblwWindDay3->Caption().isEmpty())
+        state.SkipWithError("the clicks did not fill the forecast window");
 }
 
 void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
@@ -101,7 +101,7 @@ void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
 
 BENCHMARK(BM_Click_Program)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_CurlAlone)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FreeKeyClick_Program)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FreeKeyClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreeKeyClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 #include "forecast_service.h"
 
 #include "platform/exception.h"
+#include "platform/replace_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -110,12 +112,8 @@ ForecastSettings ForecastSettings::Read()
         = file.value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org")).toString();
     settings.ForecastApiKey = file.value(QStringLiteral("ForecastApiKey")).toString();
 
-    static const QRegularExpression key(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
-    if (!key.match(settings.ForecastApiKey).hasMatch()) {
-        throw Exception(QStringLiteral("No usable key for the forecast service is set. Put the line "
-                                       "ForecastApiKey=<your key: 32 characters 0-9 and a-f> under [General] in %1")
-                            .arg(FileName()));
-    }
+    if (!IsUsableKey(settings.ForecastApiKey))
+        settings.ForecastApiKey.clear();
     const std::optional<HostSetting> host = parseHost(settings.ForecastHost);
     if (!host) {
         throw Exception(QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional "
@@ -144,6 +142,62 @@ ForecastSettings ForecastSettings::Read()
             QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily and 3hour").arg(FileName()));
     settings.Source = sources.value(source);
     return settings;
+}
+
+void ForecastSettings::StoreApiKey(const QString &key)
+{
+    const QString fileName = FileName();
+    const auto fail = [&fileName](const QString &reason) {
+        throw Exception(QStringLiteral("The key cannot be saved in %1: %2").arg(fileName, reason));
+    };
+    const std::filesystem::path folder = QFile::encodeName(QFileInfo(fileName).path()).toStdString();
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (!error)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        if (error)
+            fail(QString::fromLocal8Bit(error.message().c_str()));
+    }
+
+    QStringList lines;
+    QFile old(fileName);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            fail(old.errorString());
+        lines = QString::fromUtf8(old.readAll()).split(u'\n');
+    }
+    // The key's line in the General group (also the lines before any group), else a new line
+    // at the group's top.
+    static const QRegularExpression keyLine(QStringLiteral("^\\s*ForecastApiKey\\s*="));
+    const QString line = QStringLiteral("ForecastApiKey=") + key;
+    qsizetype generalHeader = -1;
+    bool general = true;
+    bool stored = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            general = trimmed == QLatin1String("[General]");
+            if (general && generalHeader < 0)
+                generalHeader = i;
+        } else if (general && keyLine.match(lines[i]).hasMatch()) {
+            lines[i] = line;
+            stored = true;
+        }
+    }
+    if (!stored && generalHeader >= 0)
+        lines.insert(generalHeader + 1, line);
+    else if (!stored)
+        lines = QStringList {QStringLiteral("[General]"), line} + (lines.isEmpty() ? QStringList {QString()} : lines);
+
+    if (const SystemError error = ReplaceFileContent(fileName, lines.join(u'\n').toUtf8()); error.code != 0)
+        fail(error.text);
+}
+
+bool IsUsableKey(const QString &key)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
+    return form.match(key).hasMatch();
 }
 
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)

@@ -26,8 +26,8 @@ struct ForecastSettings
     /// "ForecastHost": the service's host name, with a port if needed ("127.0.0.1:8080"), and
     /// optionally its scheme ("http://" or "https://"); api.openweathermap.org when not set.
     QString ForecastHost;
-    /// "ForecastApiKey": the service's application key, 32 lowercase hexadecimal characters.
-    /// A secret: it appears in no message.
+    /// "ForecastApiKey": the service's application key, 32 lowercase hexadecimal characters;
+    /// empty when the file holds no usable key. A secret: it appears in no message.
     QString ForecastApiKey;
     /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
     /// takes at most 10 of them).
@@ -39,12 +39,19 @@ struct ForecastSettings
     ForecastSource Source = ForecastSource::Auto;
 
     /// Reads the settings. Raises an Exception naming the settings file when the file exists
-    /// but cannot be read, when the key is missing or malformed, or the host, timeout or source
-    /// is not usable.
+    /// but cannot be read, or the host, timeout or source is not usable.
     static ForecastSettings Read();
+    /// Puts `key` into the settings file as ForecastApiKey, keeping its other lines, and
+    /// replaces the file at once (a new file renamed over the old). A new folder is made
+    /// readable by the user alone, and so is a new file. Raises an Exception naming the file and
+    /// the system's reason when it cannot be written; the old file is then unchanged.
+    static void StoreApiKey(const QString &key);
     /// The settings file's path.
     static QString FileName();
 };
+
+/// Whether `key` is a key of the service: 32 characters 0-9 and a-f.
+bool IsUsableKey(const QString &key);
 
 /// The URL that asks `endpoint` for the forecast of `place` (sent as typed, percent-encoded as
 /// UTF-8): three days of the daily forecast, or all steps of the 3-hour one.

@@ -2,6 +2,7 @@
 
 #include "daily.h"
 #include "forecast_fold.h"
+#include "key_dialog.h"
 #include "notify_window.h"
 #include "platform/data_files.h"
 #include "platform/date_conversion.h"
@@ -43,8 +44,16 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         edtwCity->Clear();
     }
 
-    // 2. The request: the settings and the typed place.
-    const ForecastSettings settings = ForecastSettings::Read();
+    // 2. The request: the settings, with the key asked for when they hold none, and the
+    //    typed place. Without a key nothing is asked of the service.
+    ForecastSettings settings = ForecastSettings::Read();
+    if (settings.ForecastApiKey.isEmpty()) {
+        const std::optional<QString> key = TKeyDialog::Ask(this);
+        if (!key)
+            throw EAbort();
+        ForecastSettings::StoreApiKey(*key);
+        settings = ForecastSettings::Read();
+    }
     const QString place = edtwCity->Text();
 
     // 3. The answer, into XMLWeatherData.

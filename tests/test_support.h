@@ -2,6 +2,9 @@
 
 #include "platform/application.h"
 #include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QDialog>
 
 #include <QList>
 #include <QSettings>
@@ -36,8 +39,9 @@ private:
 };
 
 /// A QTest main that runs the test object under the program's own application object. No
-/// message box ever waits for a person: one that no test records is logged as a warning. The
-/// user's own settings are never read: the settings folder is a new empty one.
+/// message box or dialog ever waits for a person: a box that no test records is logged as a
+/// warning, and so is a dialog that no test works, which is then cancelled. The user's own
+/// settings are never read: the settings folder is a new empty one.
 #define VELMORA2_TEST_MAIN(TestObject)                                                                                 \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
@@ -47,6 +51,10 @@ private:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());                      \
         SetMessageBoxRecorder(                                                                                         \
             [](const MessageBoxContent &box) { qWarning("message box nobody expected: %s", qPrintable(box.text)); });  \
+        SetDialogDriver([](QDialog &dialog) {                                                                          \
+            qWarning("dialog nobody expected: %s", qPrintable(dialog.windowTitle()));                                  \
+            return int(QDialog::Rejected);                                                                             \
+        });                                                                                                            \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \

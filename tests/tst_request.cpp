@@ -183,14 +183,8 @@ void RequestTest::unusableSettings_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("message");
     const QString key = ForecastFixture::apiKey;
-    QTest::newRow("no key") << ""
-                            << ""
-                            << "No usable key";
-    QTest::newRow("key too short") << "" << key.left(31) << "No usable key";
-    QTest::newRow("key in capitals") << "" << key.toUpper() << "No usable key";
     QTest::newRow("host with a path") << "example.org/evil?" << key << "ForecastHost";
     QTest::newRow("host with credentials") << "user@example.org" << key << "ForecastHost";
-    QTest::newRow("key ending in a newline") << "" << key + u'\n' << "No usable key";
     QTest::newRow("host ending in a newline") << "127.0.0.1:8080\n" << key << "ForecastHost";
     QTest::newRow("port 0") << "127.0.0.1:0" << key << "ForecastHost";
     QTest::newRow("port 99999") << "127.0.0.1:99999" << key << "ForecastHost";

@@ -169,6 +169,12 @@ void ForecastStandIn::SetBehaviour(Behaviour behaviour)
     d->behaviour = behaviour;
 }
 
+void ForecastStandIn::SetApiKey(const QString &apiKey)
+{
+    const std::lock_guard lock(d->mutex);
+    d->apiKey = apiKey;
+}
+
 void ForecastStandIn::SetPlan(Plan plan)
 {
     const std::lock_guard lock(d->mutex);
@@ -198,8 +204,10 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     QByteArray served;
     int servedStatus;
     bool refused;
+    QString acceptedKey;
     {
         const std::lock_guard lock(mutex);
+        acceptedKey = apiKey;
         requests.append(received);
         how = behaviour;
         served = document;
@@ -215,7 +223,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     const int count
         = params.value(QStringLiteral("cnt"), daily ? QStringLiteral("7") : QStringLiteral("40")).toInt(&countOk);
     const QString place = params.value(QStringLiteral("q"));
-    if (params.value(QStringLiteral("APPID")) != apiKey || refused) {
+    if (params.value(QStringLiteral("APPID")) != acceptedKey || refused) {
         response.status = 401;
         response.set_content(
             errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),

@@ -59,6 +59,8 @@ public:
 
     void SetBehaviour(Behaviour behaviour);
     void SetPlan(Plan plan);
+    /// Accepts requests made with `apiKey` from now on, and no others.
+    void SetApiKey(const QString &apiKey);
     /// Answers every good request with `document` and HTTP `status` instead of a forecast of
     /// its own; an empty document goes back to the stand-in's forecasts.
     void ServeDocument(const QByteArray &document, int status = 200);

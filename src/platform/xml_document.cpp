@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -83,39 +84,55 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Read straight into the buffer that the parsed document then owns, as pugixml's own file
+    // loading does: the text is not copied again.
+    const QString source = QStringLiteral("The file \"%1\"").arg(fileName);
+    const size_t size = size_t(file.size());
+    char *buffer = allocate(size, source);
+    if (file.read(buffer, qint64(size)) != qint64(size)) {
+        pugi::get_memory_deallocation_function()(buffer);
         throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    Load(text, QStringLiteral("The file \"%1\"").arg(fileName));
+    }
+    Load(buffer, size, source, [&file] {
+        file.seek(0);
+        return file.readAll();
+    });
 }
 
 void TXMLDocument::LoadFromXML(const QByteArray &xml)
 {
-    Load(xml, QStringLiteral("The text"));
+    const QString source = QStringLiteral("The text");
+    char *buffer = allocate(size_t(xml.size()), source);
+    std::memcpy(buffer, xml.constData(), size_t(xml.size()));
+    Load(buffer, size_t(xml.size()), source, [&xml] { return xml; });
 }
 
-void TXMLDocument::Load(const QByteArray &text, const QString &source)
+char *TXMLDocument::allocate(size_t size, const QString &source)
 {
-    // The parsed document owns its buffer and is parsed in place, as pugixml's own file loading
-    // does: the text is copied once.
-    const size_t size = size_t(text.size());
     void *buffer = pugi::get_memory_allocation_function()(std::max<size_t>(size, 1));
     if (!buffer)
         throw Exception(QStringLiteral("Not enough memory to load %1").arg(source));
-    std::memcpy(buffer, text.constData(), size);
+    return static_cast<char *>(buffer);
+}
+
+void TXMLDocument::Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text)
+{
     auto data = std::make_shared<XMLDocumentData>();
-    // The default parse: escapes, CDATA, end-of-line handling; a DOCTYPE is skipped, never
-    // followed, and only the predefined and numeric entities are expanded.
+    // Namespace look-ups are skipped for a document that declares none; in another encoding
+    // than UTF-8 the declaration cannot be seen in the bytes, so it is assumed.
+    const bool declaresNamespace = std::string_view(buffer, size).find("xmlns") != std::string_view::npos;
+    // The document owns the buffer and parses it in place. The default parse: escapes, CDATA,
+    // end-of-line handling; a DOCTYPE is skipped, never followed, and only the predefined and
+    // numeric entities are expanded.
     const pugi::xml_parse_result result = data->dom.load_buffer_inplace_own(buffer, size, pugi::parse_default);
     const QString fault = result ? outsideDocumentElement(data->dom) : QString::fromUtf8(result.description());
     if (!fault.isEmpty()) {
+        // The buffer was parsed in place; the position is counted in the original text.
         const QString where
-            = result ? QString() : QStringLiteral(" at ") + positionIn(text, result.encoding, result.offset);
+            = result ? QString() : QStringLiteral(" at ") + positionIn(text(), result.encoding, result.offset);
         throw Exception(QStringLiteral("%1 is not a well-formed XML document: %2%3").arg(source, fault, where));
     }
-    // Namespace look-ups are skipped for a document that declares none; in another encoding
-    // than UTF-8 the declaration cannot be seen in the bytes, so it is assumed.
-    data->namespaces = result.encoding != pugi::encoding_utf8 || text.contains("xmlns");
+    data->namespaces = result.encoding != pugi::encoding_utf8 || declaresNamespace;
     Activate(std::move(data));
 }
 

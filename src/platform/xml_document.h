@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 /// An XML document: loaded from a file, bound to node classes, read through its nodes.
 class IXMLDocument : public virtual IInterface
 {
@@ -58,8 +60,11 @@ public:
 
 private:
     void Activate(std::shared_ptr<XMLDocumentData> data);
-    /// Parses `text`; a fault raises an Exception that begins with `source`.
-    void Load(const QByteArray &text, const QString &source);
+    /// A buffer of `size` bytes from pugixml's allocator; raises when there is no memory.
+    static char *allocate(size_t size, const QString &source);
+    /// Parses `buffer`, which the document takes over; a fault raises an Exception that begins
+    /// with `source` and gives the fault's place in `text()`, the original text.
+    void Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text);
 
     TXMLDocOptions options_ = DefaultOptions;
     Ref<TXMLNode> documentNode_;

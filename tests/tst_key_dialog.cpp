@@ -1,0 +1,240 @@
+// The key asked for on first use: the dialog, what it takes, and the settings file it writes.
+
+#include "forecast_fixture.h"
+#include "key_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+const QString key = ForecastFixture::apiKey;
+
+// Works the key dialog as a person would: types each text and presses OK, until the dialog
+// closes; presses Annuleren when the texts run out. Records what the dialog showed.
+class KeyTyping
+{
+public:
+    explicit KeyTyping(const QStringList &texts)
+    {
+        previous_ = SetDialogDriver([this, texts](QDialog &dialog) {
+            auto *keyDialog = qobject_cast<TKeyDialog *>(&dialog);
+            if (!keyDialog)
+                return int(QDialog::Rejected);
+            ++asked;
+            owner = dialog.parentWidget();
+            hidden = keyDialog->edtKey->echoMode() == QLineEdit::Password;
+            for (const QString &text : texts) {
+                keyDialog->edtKey->setText(text);
+                keyDialog->buttons->button(QDialogButtonBox::Ok)->click();
+                if (dialog.result() == QDialog::Accepted)
+                    return int(QDialog::Accepted);
+                problems << (keyDialog->lblProblem->isVisibleTo(keyDialog) ? keyDialog->lblProblem->text() : QString());
+            }
+            keyDialog->buttons->button(QDialogButtonBox::Cancel)->click();
+            return dialog.result();
+        });
+    }
+    ~KeyTyping() { SetDialogDriver(std::move(previous_)); }
+    KeyTyping(const KeyTyping &) = delete;
+    KeyTyping &operator=(const KeyTyping &) = delete;
+
+    int asked = 0;
+    QWidget *owner = nullptr;
+    bool hidden = false;
+    QStringList problems;
+
+private:
+    DialogDriver previous_;
+};
+
+// The permission bits of a file or folder, as ls shows them.
+int mode(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+} // namespace
+
+class KeyDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void askedWithoutUsableKey_data();
+    void askedWithoutUsableKey();
+    void acceptedKeyIsKeptAndUsed_data();
+    void acceptedKeyIsKeptAndUsed();
+    void wrongKeyKeepsDialogOpen();
+    void newFileInNewFolderForUserAlone();
+    void unwritableSettings_data();
+    void unwritableSettings();
+};
+
+void KeyDialogTest::askedWithoutUsableKey_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("no settings file") << QByteArray();
+    QTest::newRow("no key") << QByteArray("[General]\nForecastHost=127.0.0.1:1\n");
+    QTest::newRow("key too short") << "[General]\nForecastApiKey=" + key.left(31).toLatin1() + "\n";
+    QTest::newRow("key in capitals") << "[General]\nForecastApiKey=" + key.toUpper().toLatin1() + "\n";
+    QTest::newRow("key ending in a newline") << "[General]\nForecastApiKey=" + key.toLatin1() + "\\n\n";
+    QTest::newRow("key in another group") << "[Other]\nForecastApiKey=" + key.toLatin1() + "\n";
+}
+
+void KeyDialogTest::askedWithoutUsableKey()
+{
+    QFETCH(QByteArray, settings);
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    QFile::remove(file);
+    if (!settings.isEmpty())
+        writeFile(file, settings);
+    KeyTyping cancel({});
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(cancel.asked, 1);
+    QCOMPARE(cancel.owner, Form1);
+    QVERIFY(cancel.hidden);
+    // Cancelled: nothing asked, nothing said, nothing written.
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QVERIFY(fixture.TempFiles().isEmpty());
+    QCOMPARE(readFile(file), settings);
+}
+
+void KeyDialogTest::acceptedKeyIsKeptAndUsed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray stored = "ForecastApiKey=" + key.toLatin1();
+    QTest::newRow("other settings, comments and groups kept")
+        << key
+        << QByteArray("; Velmora 2\n[General]\nForecastHost=HOST\n; how long\nTimeoutSeconds=20\n\n[Other]\n"
+                      "ForecastApiKey=keep-me\n")
+        << "; Velmora 2\n[General]\n" + stored
+            + "\nForecastHost=HOST\n; how long\nTimeoutSeconds=20\n\n[Other]\nForecastApiKey=keep-me\n";
+    QTest::newRow("pasted with blanks and capitals")
+        << " \t" + key.toUpper() + "  \n"
+        << QByteArray("[General]\nForecastApiKey=too-short\nForecastHost=HOST\n")
+        << "[General]\n" + stored + "\nForecastHost=HOST\n";
+    QTest::newRow("lines before any group")
+        << key << QByteArray("ForecastHost=HOST\n") << "[General]\n" + stored + "\nForecastHost=HOST\n";
+}
+
+void KeyDialogTest::acceptedKeyIsKeptAndUsed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    const QByteArray host = fixture.service.Host().toLatin1();
+    writeFile(file, QByteArray(before).replace("HOST", host));
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+    KeyTyping typing({typed});
+    fixture.Ask(QStringLiteral("Utrecht"));
+
+    QCOMPARE(typing.asked, 1);
+    QCOMPARE(readFile(file), QByteArray(after).replace("HOST", host));
+    // An existing file keeps its permissions.
+    QCOMPARE(mode(file), 0640);
+    QCOMPARE(fixture.service.Requests().size(), 1);
+    QCOMPARE(fixture.service.Requests().front().params.value(QStringLiteral("APPID")), key);
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
+
+    // The next click reads the key from the file and asks nothing.
+    fixture.Ask(QStringLiteral("Breda"));
+    QCOMPARE(typing.asked, 1);
+    QCOMPARE(fixture.service.Requests().size(), 2);
+}
+
+void KeyDialogTest::wrongKeyKeepsDialogOpen()
+{
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    QFile::remove(file);
+    const QStringList wrong = {QStringLiteral("geheim"), key.left(31), key + u'0', QString(32, u'g'), QString()};
+    KeyTyping typing(wrong);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(typing.problems.size(), wrong.size());
+    for (qsizetype i = 0; i < wrong.size(); ++i) {
+        QCOMPARE(typing.problems[i],
+                 QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 "
+                                "tekens: de cijfers 0-9 en de letters a-f."));
+    }
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QVERIFY(fixture.boxes.boxes.isEmpty());
+}
+
+void KeyDialogTest::newFileInNewFolderForUserAlone()
+{
+    const QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    ForecastSettings::StoreApiKey(key);
+    const QString file = ForecastSettings::FileName();
+    QCOMPARE(file, config.filePath(QStringLiteral("velmora2/velmora2.conf")));
+    QCOMPARE(readFile(file), "[General]\nForecastApiKey=" + key.toLatin1() + "\n");
+    QCOMPARE(mode(file), 0600);
+    QCOMPARE(mode(QFileInfo(file).path()), 0700);
+    QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
+}
+
+void KeyDialogTest::unwritableSettings_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << false << "File too large";
+    QTest::newRow("folder cannot be made") << true << "Not a directory";
+}
+
+void KeyDialogTest::unwritableSettings()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, reason);
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    const QByteArray before = "[General]\nForecastHost=" + fixture.service.Host().toLatin1() + "\n";
+    if (folderIsAFile) {
+        QVERIFY(QDir(QFileInfo(file).path()).removeRecursively());
+        writeFile(QFileInfo(file).path(), "not a folder");
+    } else {
+        writeFile(file, before);
+    }
+    // A file size limit makes every write fail as a full disk does, also for root.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full {folderIsAFile ? limit.rlim_cur : 10, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    KeyTyping typing({key});
+    fixture.Ask(QStringLiteral("Utrecht"));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(fixture.boxes.texts(),
+             QStringList {QStringLiteral("The key cannot be saved in %1: %2.").arg(file, reason)});
+    QVERIFY(fixture.service.Requests().isEmpty());
+    if (!folderIsAFile)
+        QCOMPARE(readFile(file), before);
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.conf*")}, QDir::Files).size(),
+             folderIsAFile ? 0 : 1);
+}
+
+VELMORA2_TEST_MAIN(KeyDialogTest)
+#include "tst_key_dialog.moc"
