@@ -6,6 +6,8 @@ against the demo forecast service on 127.0.0.1.
 Run inside a session bus and an X server:
     dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 desktop_session.py BUILD_DIR
 With --screenshots FOLDER it also saves a picture of each window (ImageMagick's import).
+With --installed PROGRAM it tries an installed program instead, as a new user would: started
+from /, no key in the settings, the key typed into the dialog that asks for it, a forecast.
 """
 
 import argparse
@@ -88,16 +90,16 @@ class Session:
         self.x = display.Display()
         pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
 
-    def start_service(self):
+    def start_service(self, with_key=True):
         self.key = secrets.token_hex(16)
         self.service = subprocess.Popen(
             [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         host = self.service.stdout.readline().strip()
-        config = os.path.join(self.folder.name, "config", "velmora2")
-        os.makedirs(config)
-        with open(os.path.join(config, "velmora2.conf"), "w") as settings:
-            settings.write(f"[General]\nForecastHost={host}\nForecastApiKey={self.key}\n")
+        self.config = os.path.join(self.folder.name, "config", "velmora2")
+        os.makedirs(self.config)
+        with open(os.path.join(self.config, "velmora2.conf"), "w") as settings:
+            settings.write(f"[General]\nForecastHost={host}\n" + (f"ForecastApiKey={self.key}\n" if with_key else ""))
 
     def behave(self, behaviour):
         """Tells the demo service how to answer from now on."""
@@ -108,13 +110,13 @@ class Session:
     def answers_kept(self):
         return [name for name in os.listdir(self.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
 
-    def start_program(self):
+    def start_program(self, program=None, folder=None):
         temporary = os.path.join(self.folder.name, "tmp")
         os.makedirs(temporary, exist_ok=True)
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary)
-        self.program = subprocess.Popen([os.path.join(self.build, "velmora2")], env=environment,
-                                        cwd=self.folder.name)
+        self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
+                                        cwd=folder or self.folder.name)
         self.app = wait_for("the program in the accessibility tree", lambda: application("velmora2"))
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
         self.temporary = temporary
@@ -149,6 +151,26 @@ class Session:
         xdotool("type", "--delay", "15", text)
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
         wait_for(f"'{text}' in the place field", lambda: field.queryText().getText(0, -1) == text)
+
+    def click(self, button):
+        """Clicks with the mouse, which returns at once, unlike a press through AT-SPI, which
+        returns when the program has handled it."""
+        x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+
+    def check_forecast(self, place):
+        """Reads the forecast window of `place`: three days of five texts and a picture."""
+        forecast = wait_for("the forecast window", lambda: window(self.app, f"Het Weer in {re.escape(place)} \\(demo\\)"))
+        labels = wait_for("the forecast's labels", lambda: [l for l in self.labels_of(forecast) if not l.startswith("lbl")])
+        check(len(labels) == 15, f"{len(labels)} labels filled: {labels}")
+        days = labels[0:3]
+        check(set(days) <= WEEKDAYS and len(set(days)) == 3, f"weekdays {days}")
+        for text in labels[6:12]:
+            check(re.fullmatch(r"-?\d+\.\d\d\u00a4 C", text), f"temperature {text!r}")
+        for text in labels[12:15]:
+            check(re.fullmatch(r"\d+\.\d\d mps", text), f"wind {text!r}")
+        pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
+        check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
 
     def labels_of(self, forecast):
         return [child.name for child in forecast if child.getRole() == pyatspi.ROLE_LABEL]
@@ -188,17 +210,7 @@ def run(session):
     xdotool("type", "--delay", "15", "Utrecht")
     wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
     press(button)
-    forecast = wait_for("the forecast window", lambda: window(session.app, "Het Weer in Utrecht \\(demo\\)"))
-    labels = wait_for("the forecast's labels", lambda: [l for l in session.labels_of(forecast) if not l.startswith("lbl")])
-    check(len(labels) == 15, f"{len(labels)} labels filled: {labels}")
-    days = labels[0:3]
-    check(set(days) <= WEEKDAYS and len(set(days)) == 3, f"weekdays {days}")
-    for text in labels[6:12]:
-        check(re.fullmatch(r"-?\d+\.\d\d\u00a4 C", text), f"temperature {text!r}")
-    for text in labels[12:15]:
-        check(re.fullmatch(r"\d+\.\d\d mps", text), f"wind {text!r}")
-    pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
-    check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
+    session.check_forecast("Utrecht")
     requests = session.answers_kept()
     check(len(requests) == 1, f"temporary files after one request: {requests}")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window.png")
@@ -237,8 +249,7 @@ def run(session):
     xdotool("type", "--delay", "15", "Utrecht")
     wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
     button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
-    x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+    session.click(button)
     wait_for("the request", lambda: len(session.answers_kept()) > kept)
     time.sleep(0.5)
     check(field.queryText().getText(0, -1) == "Utrecht", "the main window does not answer during the wait")
@@ -248,14 +259,43 @@ def run(session):
     check(code == 0, f"exit code {code} after closing during the wait")
 
 
+def run_installed(session, program):
+    session.start_service(with_key=False)
+    session.start_program(program, "/")
+    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    xdotool("type", "--delay", "15", "Utrecht")
+    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+
+    # No key yet: the dialog asks for it, in a field that does not show it; pasted with blanks.
+    dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
+    key_field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"))
+    wait_for("the key field focused", lambda: key_field.getState().contains(pyatspi.STATE_FOCUSED))
+    xdotool("type", "--delay", "10", f"  {session.key.upper()} ")
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    session.check_forecast("Utrecht")
+
+    settings = os.path.join(session.config, "velmora2.conf")
+    with open(settings) as written:
+        check(f"ForecastApiKey={session.key}\n" in written.read(), "the key is not in the settings file")
+    session.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=15)
+    check(code == 0, f"exit code {code}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--screenshots")
+    parser.add_argument("--installed", metavar="PROGRAM")
     arguments = parser.parse_args()
     session = Session(os.path.abspath(arguments.build), arguments.screenshots)
     try:
-        run(session)
+        if arguments.installed:
+            run_installed(session, arguments.installed)
+        else:
+            run(session)
     except AssertionError:
         app = getattr(session, "app", None)
         for node in ([app] + list(descendants(app))) if app else []:

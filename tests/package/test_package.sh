@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: built, its contents and dependencies checked, lintian
+# run on it, installed with dpkg, the installed program started from / in a real X session
+# (the key asked for on first use, a forecast with its pictures from the stand-in service),
+# purged, and nothing of it left. Installs into the system: run as root (or with sudo).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+fail() { echo "package: $*" >&2; echo "package: 0 passed, 1 failed"; exit 1; }
+
+deb=$(scripts/package | tail -n 1)
+echo "== $deb"
+[[ "$deb" =~ build-package/velmora2_[0-9.]+_amd64\.deb$ ]] || fail "unexpected package name $deb"
+
+# What it holds: exactly the expected files, and a picture for every one the build drew.
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort)
+pictures=$(grep -c '^/usr/share/velmora2/WeatherIconsBMP/[0-9]\{3\}[dn]\.bmp$' <<<"$contents" || true)
+drawn=$(ls build-package/WeatherIconsBMP/*.bmp | wc -l)
+[ "$pictures" -eq "$drawn" ] && [ "$drawn" -gt 0 ] || fail "$pictures condition pictures packed, $drawn drawn"
+diff -u tests/package/contents.txt <(grep -v '^/usr/share/velmora2/WeatherIconsBMP/' <<<"$contents") \
+  || fail "the package's files differ from tests/package/contents.txt"
+
+depends=$(dpkg-deb --field "$deb" Depends)
+for needed in libcurl4 ca-certificates fonts-wine libqt6widgets6 libpugixml1v5 libc6; do
+  grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+echo "== lintian"
+lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+
+echo "== install, run from /, purge"
+$sudo dpkg --purge velmora2 >/dev/null 2>&1 || true
+$sudo dpkg --install "$deb"
+installed=$(dpkg-query --listfiles velmora2 | while read -r path; do [ ! -f "$path" ] || echo "$path"; done)
+[ -x /usr/bin/velmora2 ] && [ -n "$installed" ] || fail "nothing installed"
+status=0
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 tests/desktop/desktop_session.py \
+  build --installed /usr/bin/velmora2 || status=$?
+$sudo dpkg --purge velmora2
+[ "$status" -eq 0 ] || fail "the installed program did not show a forecast"
+left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$installed")
+[ -z "$left" ] || fail "left after purge: $left"
+echo "package: 1 passed, 0 failed"
