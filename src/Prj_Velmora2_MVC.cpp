@@ -11,8 +11,7 @@ int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
     // What the desktop knows the program by: its icon, its id (so that Wayland finds the
-    // desktop entry and shows the icon) and its version. The notification-area icon of the
-    // window design never shows, so the program has none.
+    // desktop entry and shows the icon) and its version.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora2/MAINICON.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA2_APP_ID));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_FILE_VERSION));

@@ -1,9 +1,11 @@
 #pragma once
 
 // The typed binding of the forecast document: one node class and one interface for each bound
-// element. Every property looks its node up in the document anew; with the document's
-// node auto-creation on, a missing element or attribute is created empty as it is read, so a
-// missing text reads as empty text and a missing integer raises a conversion error.
+// element. Every property looks its node up by name on every call, in the list of children or
+// attributes of its own node object (listed from the document when first needed), and reads
+// the value from the document; with the document's node auto-creation on, a missing element
+// or attribute is created empty as it is read, so a missing text reads as empty text and a
+// missing integer raises a conversion error.
 
 #include "platform/xml_document.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The forecast service's contract: its settings, the URLs that ask it, its error answers, and
+// which of its forecasts a click asks.
+
 #include "platform/download.h"
 #include "platform/system_error.h"
 #include "platform/xml_document.h"

@@ -11,6 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/temp_file.h"
 
+#include <algorithm>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -133,13 +135,10 @@ void TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Sett
     if (endpoint == ForecastEndpoint::ThreeHour)
         answer.text = FoldThreeHourForecast(answer.text, QDateTime::currentDateTimeUtc());
     XMLWeatherData->LoadFromXML(answer.text);
-
-    // The download keeps no internet cache, so no cache entry is left to remove.
 }
 
 TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSettings &Settings)
 {
-    // Linux shows no critical-error boxes of its own, so there is no error mode to set.
     const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
     if (temporary.error.code != 0) {
         // Without a file there is nothing to download into, to load or to show: the click

@@ -15,11 +15,8 @@ class TForm1 : public TForm, public Ui::TForm1
 public:
     explicit TForm1(QWidget *Owner = nullptr);
 
-    /// Holds the last downloaded forecast document.
+    /// The forecast document last loaded into it; a load that fails leaves the one before.
     TXMLDocument *XMLWeatherData;
-
-    // The notification-area icon and the visual-style manifest of the window's design have no
-    // counterpart here: the icon never shows, and Qt gives every control the desktop's style.
 
 public slots:
     /// The forecast controller, run by a click on btnGetWeatherData: asks the service for the

@@ -44,6 +44,7 @@ private slots:
     void forecastWindowAfterClick();
     void picturesAreDrawn();
     void closedWindowShowsAgainWithNewTexts();
+    void forecastWindowAtItsPlaceAfterMainWindowMoved();
     void weekdayNames_data();
     void weekdayNames();
 };
@@ -80,6 +81,18 @@ void PresentationTest::picturesAreDrawn()
         QCOMPARE(shown.pixelColor(50, 40), image->Picture()->Image().pixelColor(50, 40));
     }
     QVERIFY(fixture.forecast.wImageDay1->Picture()->Image() != fixture.forecast.wImageDay2->Picture()->Image());
+}
+
+void PresentationTest::forecastWindowAtItsPlaceAfterMainWindowMoved()
+{
+    ForecastFixture fixture;
+    fixture.main.Show();
+    const QPoint designed = fixture.forecast.pos();
+    QCOMPARE(designed, QPoint(760, 312));
+    fixture.main.move(fixture.main.pos() + QPoint(-250, 180));
+    fixture.Ask(QStringLiteral("Zwolle"));
+    QVERIFY(fixture.forecast.isVisible());
+    QCOMPARE(fixture.forecast.pos(), designed);
 }
 
 void PresentationTest::closedWindowShowsAgainWithNewTexts()

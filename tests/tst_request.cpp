@@ -2,6 +2,9 @@
 // every failure as the user sees it.
 
 #include "forecast_fixture.h"
+#include "platform/transfer_failure.h"
+
+#include <curl/curl.h>
 
 namespace {
 const QString queryTail = QStringLiteral("&mode=xml&units=metric&cnt=3&lang=nl&APPID=") + ForecastFixture::apiKey;
@@ -25,6 +28,9 @@ private slots:
     void unusableSettings();
     void failureTexts_data();
     void failureTexts();
+    void transferFailures_data();
+    void transferFailures();
+    void invalidUrlLeavesForecastWindow();
 };
 
 void RequestTest::placeReachesServiceAsTyped_data()
@@ -255,6 +261,59 @@ void RequestTest::failureTexts()
     const SystemError error = DescribeFailure(result, ForecastFixture::apiKey, ForecastEndpoint::Daily);
     QCOMPARE(error.code, code);
     QCOMPARE(error.text, shown);
+}
+
+void RequestTest::transferFailures_data()
+{
+    QTest::addColumn<int>("curlCode");
+    QTest::addColumn<bool>("stoppedAsTooLarge");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    const int failed = int(DownloadStatus::TransferFailed);
+    QTest::newRow("out of memory") << int(CURLE_OUT_OF_MEMORY) << false << int(DownloadStatus::OutOfMemory) << "";
+    QTest::newRow("malformed URL") << int(CURLE_URL_MALFORMAT) << false << int(DownloadStatus::InvalidUrl) << "";
+    QTest::newRow("other protocol") << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl)
+                                    << "";
+    QTest::newRow("over libcurl's limit")
+        << int(CURLE_FILESIZE_EXCEEDED) << false << failed << "The answer is larger than 4 MiB";
+    QTest::newRow("stopped as too large")
+        << int(CURLE_WRITE_ERROR) << true << failed << "The answer is larger than 4 MiB";
+    QTest::newRow("write error") << int(CURLE_WRITE_ERROR) << false << failed << "libcurl's text";
+    QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << false << failed << "libcurl's text";
+}
+
+void RequestTest::transferFailures()
+{
+    QFETCH(int, curlCode);
+    QFETCH(bool, stoppedAsTooLarge);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    const DownloadResult result
+        = TransferFailure(curlCode, QStringLiteral("libcurl's text"), stoppedAsTooLarge, 4 << 20);
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.curlCode, status == int(DownloadStatus::TransferFailed) ? curlCode : 0);
+    QCOMPARE(result.httpStatus, 0);
+}
+
+void RequestTest::invalidUrlLeavesForecastWindow()
+{
+    ForecastFixture fixture;
+    fixture.Ask(QStringLiteral("Utrecht"));
+    const QString day = Form2->lblDay1->Caption();
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
+
+    // A redirect to another protocol: "URL is invalid", then the empty answer cannot be loaded.
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Redirect);
+    fixture.Ask(QStringLiteral("Breda"));
+    QCOMPARE(fixture.Boxes(QMessageBox::NoIcon), QStringList {QStringLiteral("URL is invalid")});
+    const QStringList errors = fixture.Boxes(QMessageBox::Critical);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.front().contains(QLatin1String("No document element found")), qPrintable(errors.front()));
+    QCOMPARE(fixture.boxes.boxes.size(), 2);
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
+    QCOMPARE(Form2->lblDay1->Caption(), day);
+    QCOMPARE(BindWeatherData(Form1->XMLWeatherData)->Location()->Name(), QStringLiteral("Utrecht (demo)"));
 }
 
 VELMORA2_TEST_MAIN(RequestTest)

@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
                        QStringLiteral("key")});
     options.addOption(
         {QStringLiteral("misbehave"),
-         QStringLiteral("normal, slow, delayed, reset, oversized, truncated, not-xml, empty or server-error."),
+         QStringLiteral(
+             "normal, slow, delayed, reset, oversized, truncated, not-xml, empty, server-error or redirect."),
          QStringLiteral("how"), QStringLiteral("normal")});
     options.addOption({QStringLiteral("plan"),
                        QStringLiteral("The key's plan: paid (both forecasts) or free (the daily one answers 401)."),

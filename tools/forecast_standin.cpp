@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -117,6 +118,7 @@ const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames
         {QStringLiteral("not-xml"), Behaviour::NotXml},
         {QStringLiteral("empty"), Behaviour::Empty},
         {QStringLiteral("server-error"), Behaviour::ServerError},
+        {QStringLiteral("redirect"), Behaviour::Redirect},
     };
     return names;
 }
@@ -292,6 +294,9 @@ bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &
         return true;
     case Behaviour::Empty:
         response.set_content(std::string(), "application/xml");
+        return true;
+    case Behaviour::Redirect:
+        response.set_redirect("ftp://127.0.0.1/forecast.xml");
         return true;
     case Behaviour::ServerError:
         response.status = 500;

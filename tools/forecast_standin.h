@@ -29,6 +29,7 @@ public:
         NotXml, ///< a plain-text answer with status 200
         Empty, ///< status 200 with an empty body
         ServerError, ///< status 500 with the service's JSON error body
+        Redirect, ///< a redirect to an FTP address
     };
 
     /// The plan of the key it accepts.
@@ -77,7 +78,7 @@ public:
     static QByteArray ThreeHourXml(const QString &place, const QDateTime &firstStep, int steps, const QString &lang);
 
     /// Names of the behaviours, for the command line: "normal", "slow", "delayed", "reset", "oversized",
-    /// "truncated", "not-xml", "empty", "server-error".
+    /// "truncated", "not-xml", "empty", "server-error", "redirect".
     static const QMap<QString, Behaviour> &BehaviourNames();
 
 private:

@@ -11,6 +11,9 @@ class TForm;
 
 /// The application object: the title, the windows it owns, the event loop, and the error box
 /// for exceptions that escape event handlers. There is one, reachable as `Application`.
+/// Exceptions stop before they reach Qt: a button's click handler hands them to
+/// HandleException, notify() catches what escapes any other handler, and the entry point what
+/// escapes start-up.
 class TApplication : public QApplication
 {
     Q_OBJECT

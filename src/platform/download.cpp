@@ -1,6 +1,7 @@
 #include "platform/download.h"
 
 #include "platform/busy.h"
+#include "platform/transfer_failure.h"
 
 #include <QFile>
 
@@ -113,20 +114,33 @@ DownloadResult failed(DownloadStatus status, const QString &text)
     return result;
 }
 
-DownloadResult transferFailed(int curlCode, const QString &text)
+} // namespace
+
+DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stoppedAsTooLarge, qint64 maxBytes)
 {
-    DownloadResult result = failed(DownloadStatus::TransferFailed, text);
+    switch (curlCode) {
+    case CURLE_OUT_OF_MEMORY:
+        return failed(DownloadStatus::OutOfMemory, {});
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return failed(DownloadStatus::InvalidUrl, {});
+    default:
+        break;
+    }
+    const bool tooLarge = curlCode == CURLE_FILESIZE_EXCEEDED || (curlCode == CURLE_WRITE_ERROR && stoppedAsTooLarge);
+    DownloadResult result
+        = failed(DownloadStatus::TransferFailed,
+                 tooLarge ? QStringLiteral("The answer is larger than %1 MiB").arg(maxBytes >> 20) : curlText);
     result.curlCode = curlCode;
     return result;
 }
-} // namespace
 
 DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits)
 {
     file.resize(0);
     const CurlLibrary &library = curlLibrary();
     if (!library.error.isEmpty())
-        return transferFailed(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error));
+        return TransferFailure(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error), false, 0);
 
     CurlHandle curl(library.easy_init());
     if (!curl)
@@ -165,23 +179,9 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     if (!completed)
         return failed(DownloadStatus::Cancelled, {});
 
-    const QString tooLarge = QStringLiteral("The answer is larger than %1 MiB").arg(limits.maxBytes >> 20);
-    switch (code) {
-    case CURLE_OK:
-        break;
-    case CURLE_OUT_OF_MEMORY:
-        return failed(DownloadStatus::OutOfMemory, {});
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return failed(DownloadStatus::InvalidUrl, {});
-    case CURLE_FILESIZE_EXCEEDED:
-        return transferFailed(code, tooLarge);
-    case CURLE_WRITE_ERROR:
-        if (transfer.tooLarge)
-            return transferFailed(code, tooLarge);
-        [[fallthrough]];
-    default:
-        return transferFailed(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)));
+    if (code != CURLE_OK) {
+        return TransferFailure(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)),
+                               transfer.tooLarge, limits.maxBytes);
     }
 
     long status = 0;

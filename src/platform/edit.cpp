@@ -1,5 +1,6 @@
 #include "platform/edit.h"
 
+#include <algorithm>
 #include <limits>
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-/// Why a system operation failed: its code (0 means no failure) and the system's text for it.
+/// Why an operation outside the program failed: a code (0 means no failure) and a text for it.
+/// The code is an errno value for the system's own operations; a failed download describes
+/// itself with the server's HTTP status or libcurl's result code instead.
 struct SystemError
 {
     int code = 0;

@@ -27,7 +27,6 @@ public:
     virtual void LoadFromFile(const QString &fileName) = 0;
     /// Parses `xml` and makes it the document, with the same checks and failures as LoadFromFile.
     virtual void LoadFromXML(const QByteArray &xml) = 0;
-    virtual TXMLDocOptions Options() const = 0;
     virtual void SetOptions(TXMLDocOptions options) = 0;
 };
 
@@ -55,7 +54,6 @@ public:
     Ref<IXMLNode> GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI) override;
     void LoadFromFile(const QString &fileName) override;
     void LoadFromXML(const QByteArray &xml) override;
-    TXMLDocOptions Options() const override { return options_; }
     void SetOptions(TXMLDocOptions options) override;
 
 private:

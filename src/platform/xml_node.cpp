@@ -1,5 +1,6 @@
 #include "platform/xml_node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>

@@ -1,0 +1,11 @@
+#pragma once
+
+// Inside the download: how a transfer that libcurl ended with an error becomes a result.
+
+#include "platform/download.h"
+
+/// The result of a transfer that libcurl ended with `curlCode` (not CURLE_OK): no memory,
+/// an unusable URL (malformed, or redirected to a protocol other than http and https), an
+/// answer over `maxBytes` (libcurl's own limit, or `stoppedAsTooLarge` by the download), or
+/// any other failure with `curlText`.
+DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stoppedAsTooLarge, qint64 maxBytes);
