@@ -1,7 +1,8 @@
 // The forecast binding against pugixml itself: loading a three-day document, and reading the
 // 22 values the forecast window shows (place name; day, condition number, code and text,
 // lowest and highest temperature and wind speed of three days); and folding a forty-step
-// 3-hour answer into days against pugixml parsing the same answer.
+// 3-hour answer into days against pugixml parsing the same answer; and the memory a 16-day
+// answer takes, loaded, bound and read, against pugixml's document of it.
 
 #include "daily.h"
 #include "forecast_fold.h"
@@ -13,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 const char *const threeDays = VELMORA2_TEST_DATA "/forecast_full.xml";
@@ -32,7 +34,6 @@ void readValues(const Ref<IXMLweatherdataType> &weatherdata, benchmark::State &s
     state.counters["values"] = 22;
 }
 
-// What a click does: binds the document afresh, then reads.
 void readThroughBinding(TXMLDocument &document, benchmark::State &state)
 {
     readValues(BindWeatherData(&document), state);
@@ -74,12 +75,17 @@ void BM_Load_Pugixml(benchmark::State &state)
     }
 }
 
+// What a click does: binds a document loaded afresh, then reads. The load, as a click's, frees
+// the document before; it is not timed.
 void BM_Read22_Binding(benchmark::State &state)
 {
     TXMLDocument document;
-    document.LoadFromFile(QString::fromUtf8(threeDays));
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.LoadFromFile(QString::fromUtf8(threeDays));
+        state.ResumeTiming();
         readThroughBinding(document, state);
+    }
 }
 
 // The reads again on a document bound once, its node objects made by the first pass: what the
@@ -100,6 +106,45 @@ void BM_Read22_Pugixml(benchmark::State &state)
     for (auto _ : state)
         readThroughPugixml(document, state);
 }
+// The bytes the C library has handed out and not had back.
+long long bytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+}
+
+// The memory a click's document takes for a 16-day answer: loaded, bound and read as the click
+// reads it, against pugixml's document of the same answer alone.
+QByteArray sixteenDays()
+{
+    return ForecastStandIn::ForecastXml(QStringLiteral("Utrecht"), QDate(2026, 12, 15), 16, QStringLiteral("metric"),
+                                        QStringLiteral("nl"));
+}
+
+void BM_Memory16Days_Program(benchmark::State &state)
+{
+    const QByteArray answer = sixteenDays();
+    for (auto _ : state) {
+        const long long before = bytesInUse();
+        TXMLDocument document;
+        document.LoadFromXML(answer);
+        readThroughBinding(document, state);
+        state.counters["bytes"] = double(bytesInUse() - before);
+    }
+    state.counters["answer_bytes"] = double(answer.size());
+}
+
+void BM_Memory16Days_Pugixml(benchmark::State &state)
+{
+    const QByteArray answer = sixteenDays();
+    for (auto _ : state) {
+        const long long before = bytesInUse();
+        pugi::xml_document document;
+        document.load_buffer(answer.constData(), size_t(answer.size()));
+        state.counters["bytes"] = double(bytesInUse() - before);
+    }
+}
+
 const QDateTime firstStep = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
 
 void BM_Fold_Program(benchmark::State &state)
@@ -127,5 +172,7 @@ BENCHMARK(BM_Read22Again_Binding);
 BENCHMARK(BM_Read22_Pugixml);
 BENCHMARK(BM_Fold_Program);
 BENCHMARK(BM_Fold_PugixmlParse);
+BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
+BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -102,21 +102,6 @@ Ref<I> Supports(const Ref<J> &object)
     return Supports<I>(static_cast<IInterface *>(object.get()));
 }
 
-/// Reference counting for an object that lives on the heap as long as it is referenced.
-class TInterfacedObject : public virtual IInterface
-{
-public:
-    void AddRef() noexcept override { ++references_; }
-    void Release() noexcept override
-    {
-        if (--references_ == 0)
-            delete this;
-    }
-
-private:
-    int references_ = 0;
-};
-
 /// Answers a query for Interface with this object, else passes it on to Base. Classes derive
 /// from it to implement one interface more than their base does.
 template<class Base, class Interface>

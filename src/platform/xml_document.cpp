@@ -1,5 +1,7 @@
 #include "platform/xml_document.h"
 
+#include "platform/xml_node_store.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -68,15 +70,16 @@ void *TXMLDocument::QueryInterface(const QUuid &iid)
 void TXMLDocument::SetOptions(TXMLDocOptions options)
 {
     options_ = options;
-    if (documentNode_)
-        documentNode_->document_->options = options;
+    if (data_)
+        data_->options = options;
 }
 
-void TXMLDocument::Activate(std::shared_ptr<XMLDocumentData> data)
+void TXMLDocument::Activate(std::unique_ptr<XMLDocumentData> data)
 {
     data->options = options_;
-    pugi::xml_node root = data->dom;
-    documentNode_ = Ref<TXMLNode>(new TXMLNode(XMLNodeInit {std::move(data), root, {}}));
+    // From here on the references to its nodes keep the document alive.
+    data_ = data.release();
+    documentNode_ = Ref<TXMLNode>(CreateNode<TXMLNode>(XMLNodeInit {data_, data_->dom, {}}));
 }
 
 void TXMLDocument::LoadFromFile(const QString &fileName)
@@ -117,7 +120,7 @@ char *TXMLDocument::allocate(size_t size, const QString &source)
 
 void TXMLDocument::Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text)
 {
-    auto data = std::make_shared<XMLDocumentData>();
+    auto data = std::make_unique<XMLDocumentData>();
     // Namespace look-ups are skipped for a document that declares none; in another encoding
     // than UTF-8 the declaration cannot be seen in the bytes, so it is assumed.
     const bool declaresNamespace = std::string_view(buffer, size).find("xmlns") != std::string_view::npos;
@@ -148,7 +151,7 @@ Ref<IXMLNode> TXMLDocument::DocumentElement()
 Ref<IXMLNode> TXMLDocument::GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
     if (!documentNode_)
-        Activate(std::make_shared<XMLDocumentData>());
+        Activate(std::make_unique<XMLDocumentData>());
     documentNode_->RegisterChildNode(tagName, factory, namespaceURI);
     if (Ref<IXMLNode> element = DocumentElement())
         return element;
@@ -157,6 +160,6 @@ Ref<IXMLNode> TXMLDocument::GetDocBinding(const QString &tagName, NodeFactory fa
         return created;
     // With its namespace declared the new element is bound again, now in that namespace.
     created->SetAttribute(QStringLiteral("xmlns"), Variant(namespaceURI));
-    documentNode_->childNodes_.Discard();
+    static_cast<TXMLNodeList &>(documentNode_->ChildList()).Relist();
     return DocumentElement();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 /// An XML document: loaded from a file, bound to node classes, read through its nodes.
 class IXMLDocument : public virtual IInterface
@@ -57,7 +58,7 @@ public:
     void SetOptions(TXMLDocOptions options) override;
 
 private:
-    void Activate(std::shared_ptr<XMLDocumentData> data);
+    void Activate(std::unique_ptr<XMLDocumentData> data);
     /// A buffer of `size` bytes from pugixml's allocator; raises when there is no memory.
     static char *allocate(size_t size, const QString &source);
     /// Parses `buffer`, which the document takes over; a fault raises an Exception that begins
@@ -65,5 +66,7 @@ private:
     void Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text);
 
     TXMLDocOptions options_ = DefaultOptions;
+    /// The document node; a reference to it keeps the document alive.
     Ref<TXMLNode> documentNode_;
+    XMLDocumentData *data_ = nullptr;
 };

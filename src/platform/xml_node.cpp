@@ -1,5 +1,7 @@
 #include "platform/xml_node.h"
 
+#include "platform/xml_node_store.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -64,7 +66,43 @@ struct StringWriter : pugi::xml_writer
 };
 } // namespace
 
+// --- the store ---
+
+XMLDocumentData::~XMLDocumentData()
+{
+    for (auto kept = objects.rbegin(); kept != objects.rend(); ++kept)
+        kept->destroy(kept->object);
+}
+
+QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
+{
+    if (!document.namespaces)
+        return {};
+    if (attribute) {
+        // An attribute without a prefix is in no namespace, whatever its element's is.
+        const QByteArray prefix = prefixPart(attribute.name());
+        return prefix.isEmpty() ? QString() : namespaceOfPrefix(node, prefix);
+    }
+    return node.type() == pugi::node_element ? namespaceOfElement(node) : QString();
+}
+
+void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
+{
+    return init.document->Allocate(size, alignment);
+}
+
+TXMLNode *KeepNodeObject(const XMLNodeInit &init, TXMLNode *object, void (*destroy)(TXMLNode *))
+{
+    init.document->objects.push_back({object, destroy});
+    return object;
+}
+
 // --- TXMLNodeList ---
+
+TXMLNodeList::TXMLNodeList(TXMLNode &owner, const XMLNodeInit &where, Kind kind)
+    : owner_(owner), document_(*where.document), node_(where.node), attribute_(where.attribute), kind_(kind),
+      entries_(&document_.arena), childClasses_(&document_.arena)
+{}
 
 void *TXMLNodeList::QueryInterface(const QUuid &iid)
 {
@@ -87,7 +125,7 @@ TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attrib
 {
     return {node,
             attribute,
-            {},
+            nullptr,
             attribute                               ? attribute.name()
                 : node.type() == pugi::node_element ? node.name()
                                                     : nullptr};
@@ -98,25 +136,18 @@ void TXMLNodeList::Build()
     if (built_)
         return;
     entries_.clear();
-    const pugi::xml_node owner = owner_.node_;
-    if (owner_.attribute_) {
+    if (attribute_) {
         // An attribute has neither children nor attributes.
     } else if (kind_ == Kind::Children) {
-        entries_.reserve(countOf(owner.children()));
-        for (pugi::xml_node child : owner.children())
+        entries_.reserve(countOf(node_.children()));
+        for (pugi::xml_node child : node_.children())
             entries_.push_back(EntryFor(child, {}));
     } else {
-        entries_.reserve(countOf(owner.attributes()));
-        for (pugi::xml_attribute attribute : owner.attributes())
-            entries_.push_back(EntryFor(owner, attribute));
+        entries_.reserve(countOf(node_.attributes()));
+        for (pugi::xml_attribute attribute : node_.attributes())
+            entries_.push_back(EntryFor(node_, attribute));
     }
     built_ = true;
-}
-
-void TXMLNodeList::Discard()
-{
-    built_ = false;
-    entries_.clear();
 }
 
 int TXMLNodeList::Count()
@@ -137,11 +168,10 @@ Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 {
     int index = IndexOf(name);
     if (index < 0) {
-        if (!(owner_.Options() & doNodeAutoCreate))
+        if (!(document_.options & doNodeAutoCreate))
             throw Exception(QStringLiteral("Node \"%1\" not found").arg(name));
         const QByteArray utf8 = name.toUtf8();
-        index = kind_ == Kind::Children ? InsertNode(-1, pugi::node_element, owner_.NewChildName(utf8))
-                                        : AppendAttribute(utf8);
+        index = kind_ == Kind::Children ? InsertElement(-1, utf8) : AppendAttribute(utf8);
     }
     return Ref<IXMLNode>(ObjectAt(index));
 }
@@ -152,10 +182,22 @@ Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
     return index < 0 ? Ref<IXMLNode>() : Ref<IXMLNode>(ObjectAt(index));
 }
 
+const char *TXMLNodeList::NameAt(int index)
+{
+    Build();
+    return entries_[size_t(index)].name;
+}
+
+pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
+{
+    Build();
+    return entries_[size_t(index)].attribute;
+}
+
 int TXMLNodeList::IndexOf(QStringView name)
 {
     Build();
-    const bool inNamespace = kind_ == Kind::Children && owner_.document_->namespaces;
+    const bool inNamespace = kind_ == Kind::Children && document_.namespaces;
     const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
@@ -176,26 +218,25 @@ int TXMLNodeList::IndexOf(QStringView name)
 
 TXMLNode *TXMLNodeList::ObjectAt(int index)
 {
+    Build();
     Entry &entry = entries_[size_t(index)];
     if (!entry.object) {
         const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
-        const NodeFactory factory = element ? owner_.ChildClassFor(entry.node) : &CreateNode<TXMLNode>;
-        TXMLNode *object = factory(XMLNodeInit {owner_.document_, entry.node, entry.attribute});
-        entry.object = Ref<TXMLNode>(object);
-        object->AfterConstruction();
+        const NodeFactory factory = element ? ClassFor(entry.node) : &CreateNode<TXMLNode>;
+        entry.object = factory(XMLNodeInit {&document_, entry.node, entry.attribute});
+        entry.object->AfterConstruction();
     }
-    return entry.object.get();
+    return entry.object;
 }
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
 {
-    if (owner_.attribute_)
+    if (attribute_)
         throw Exception(QStringLiteral("The attribute \"%1\" cannot have child nodes").arg(owner_.NodeName()));
     Build();
-    pugi::xml_node &owner = owner_.node_;
     const bool atEnd = index < 0 || index >= int(entries_.size());
     pugi::xml_node created
-        = atEnd ? owner.append_child(type) : owner.insert_child_before(type, entries_[size_t(index)].node);
+        = atEnd ? node_.append_child(type) : node_.insert_child_before(type, entries_[size_t(index)].node);
     if (!created)
         throw Exception(QStringLiteral("Cannot add a node to \"%1\"").arg(owner_.NodeName()));
     if (!name.isEmpty())
@@ -205,17 +246,72 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
     return int(position);
 }
 
+int TXMLNodeList::InsertElement(int index, const QByteArray &tagName)
+{
+    // Under doAutoPrefix a new child takes this element's prefix.
+    const QByteArray prefix = node_.type() == pugi::node_element ? prefixPart(node_.name()) : QByteArray();
+    const bool prefixed = (document_.options & doAutoPrefix) && !prefix.isEmpty() && !tagName.contains(':');
+    return InsertNode(index, pugi::node_element, prefixed ? prefix + ':' + tagName : tagName);
+}
+
 int TXMLNodeList::AppendAttribute(const QByteArray &name)
 {
     if (owner_.NodeType() != TNodeType::Element)
         throw Exception(QStringLiteral("\"%1\" is not an element and has no attributes").arg(owner_.NodeName()));
     Build();
-    const pugi::xml_attribute created = owner_.node_.append_attribute(name.constData());
+    const pugi::xml_attribute created = node_.append_attribute(name.constData());
     if (!created)
         throw Exception(
             QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
-    entries_.push_back(EntryFor(owner_.node_, created));
+    entries_.push_back(EntryFor(node_, created));
     return int(entries_.size() - 1);
+}
+
+pugi::xml_node TXMLNodeList::TextHolder()
+{
+    Build();
+    if (entries_.empty())
+        InsertNode(-1, pugi::node_pcdata, {});
+    const pugi::xml_node_type only = entries_.size() == 1 ? entries_.front().node.type() : pugi::node_null;
+    if (only != pugi::node_pcdata && only != pugi::node_cdata)
+        throw Exception(QStringLiteral("Element does not contain a single text node"));
+    return entries_.front().node;
+}
+
+void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
+{
+    auto same = std::find_if(childClasses_.begin(), childClasses_.end(), [&](const ChildClass &c) {
+        return c.tagName == tagName && c.namespaceURI == namespaceURI;
+    });
+    if (same != childClasses_.end() && same->factory == factory)
+        return; // the objects made so far are of that class already
+    if (same != childClasses_.end())
+        same->factory = factory;
+    else
+        childClasses_.push_back({tagName, namespaceURI, factory});
+    Relist();
+}
+
+void TXMLNodeList::Relist()
+{
+    built_ = false;
+    entries_.clear();
+}
+
+NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
+{
+    const char *name = child.name();
+    for (const ChildClass &registered : childClasses_) {
+        if (!sameName(registered.tagName, name) && !sameName(registered.tagName, localPart(name)))
+            continue;
+        // Without namespaces in the document, only a registration for this node's own (empty)
+        // namespace can match.
+        const QString required = registered.namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered.namespaceURI;
+        const QString actual = document_.namespaces ? namespaceOfElement(child) : QString();
+        if (actual == required)
+            return registered.factory;
+    }
+    return &CreateNode<TXMLNode>;
 }
 
 // --- TXMLNode ---
@@ -223,11 +319,62 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
 TXMLNode::TXMLNode(const XMLNodeInit &init) : document_(init.document), node_(init.node), attribute_(init.attribute)
 {}
 
+TXMLNode::~TXMLNode()
+{
+    if (children_)
+        children_->~TXMLNodeList();
+    if (attributes_)
+        attributes_->~TXMLNodeList();
+}
+
 void *TXMLNode::QueryInterface(const QUuid &iid)
 {
     if (iid == IXMLNode::IID || iid == IInterface::IID)
         return static_cast<IXMLNode *>(this);
     return nullptr;
+}
+
+void TXMLNode::AddRef() noexcept
+{
+    document_->AddRef();
+}
+
+void TXMLNode::Release() noexcept
+{
+    document_->Release();
+}
+
+TXMLDocOptions TXMLNode::Options() const
+{
+    return document_->options;
+}
+
+TXMLNodeList &TXMLNode::Children()
+{
+    if (!children_) {
+        children_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
+            TXMLNodeList(*this, {document_, node_, attribute_}, TXMLNodeList::Kind::Children);
+    }
+    return *children_;
+}
+
+TXMLNodeList &TXMLNode::Attributes()
+{
+    if (!attributes_) {
+        attributes_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
+            TXMLNodeList(*this, {document_, node_, attribute_}, TXMLNodeList::Kind::Attributes);
+    }
+    return *attributes_;
+}
+
+IXMLNodeList &TXMLNode::ChildList()
+{
+    return Children();
+}
+
+IXMLNodeList &TXMLNode::AttributeList()
+{
+    return Attributes();
 }
 
 TNodeType TXMLNode::NodeType() const
@@ -275,36 +422,17 @@ QString TXMLNode::LocalName() const
 
 QString TXMLNode::NamespaceURI() const
 {
-    if (!document_->namespaces)
-        return {};
-    if (attribute_) {
-        // An attribute without a prefix is in no namespace, whatever its element's is.
-        const QByteArray prefix = prefixPart(attribute_.name());
-        return prefix.isEmpty() ? QString() : namespaceOfPrefix(node_, prefix);
-    }
-    return node_.type() == pugi::node_element ? namespaceOfElement(node_) : QString();
+    return NamespaceOf(*document_, node_, attribute_);
 }
 
 Ref<IXMLNodeList> TXMLNode::ChildNodes()
 {
-    return Ref<IXMLNodeList>(&childNodes_);
+    return Ref<IXMLNodeList>(&Children());
 }
 
 Ref<IXMLNodeList> TXMLNode::AttributeNodes()
 {
-    return Ref<IXMLNodeList>(&attributeNodes_);
-}
-
-pugi::xml_node TXMLNode::TextHolder()
-{
-    childNodes_.Build();
-    if (childNodes_.entries_.empty())
-        childNodes_.InsertNode(-1, pugi::node_pcdata);
-    const auto &entries = childNodes_.entries_;
-    const pugi::xml_node_type only = entries.size() == 1 ? entries.front().node.type() : pugi::node_null;
-    if (only != pugi::node_pcdata && only != pugi::node_cdata)
-        throw Exception(QStringLiteral("Element does not contain a single text node"));
-    return entries.front().node;
+    return Ref<IXMLNodeList>(&Attributes());
 }
 
 QString TXMLNode::Text()
@@ -312,7 +440,7 @@ QString TXMLNode::Text()
     if (attribute_)
         return QString::fromUtf8(attribute_.value());
     if (node_.type() == pugi::node_element)
-        return QString::fromUtf8(TextHolder().value());
+        return QString::fromUtf8(Children().TextHolder().value());
     return QString::fromUtf8(node_.value());
 }
 
@@ -322,7 +450,7 @@ void TXMLNode::SetText(const QString &text)
     if (attribute_)
         attribute_.set_value(utf8.constData());
     else if (node_.type() == pugi::node_element)
-        TextHolder().set_value(utf8.constData());
+        Children().TextHolder().set_value(utf8.constData());
     else
         node_.set_value(utf8.constData());
 }
@@ -353,25 +481,15 @@ void TXMLNode::SetAttribute(const QString &name, const Variant &value)
         document_->namespaces = true;
     pugi::xml_attribute a
         = NodeType() == TNodeType::Element ? node_.attribute(utf8.constData()) : pugi::xml_attribute();
-    if (!a) {
-        const int index = attributeNodes_.AppendAttribute(utf8);
-        a = attributeNodes_.entries_[size_t(index)].attribute;
-    }
+    if (!a)
+        a = Attributes().AttributeAt(Attributes().AppendAttribute(utf8));
     a.set_value(value.ToText().toUtf8().constData());
-}
-
-QByteArray TXMLNode::NewChildName(const QByteArray &tagName) const
-{
-    const QByteArray prefix = node_.type() == pugi::node_element ? prefixPart(node_.name()) : QByteArray();
-    if ((Options() & doAutoPrefix) && !prefix.isEmpty() && !tagName.contains(':'))
-        return prefix + ':' + tagName;
-    return tagName;
 }
 
 Ref<IXMLNode> TXMLNode::AddChild(const QString &tagName, int index)
 {
-    const int position = childNodes_.InsertNode(index, pugi::node_element, NewChildName(tagName.toUtf8()));
-    return Ref<IXMLNode>(childNodes_.ObjectAt(position));
+    TXMLNodeList &children = Children();
+    return Ref<IXMLNode>(children.ObjectAt(children.InsertElement(index, tagName.toUtf8())));
 }
 
 QString TXMLNode::XML() const
@@ -385,48 +503,22 @@ QString TXMLNode::XML() const
 
 void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    auto same = std::find_if(childClasses_.begin(), childClasses_.end(), [&](const ChildClass &c) {
-        return c.tagName == tagName && c.namespaceURI == namespaceURI;
-    });
-    if (same != childClasses_.end()) {
-        same->factory = factory;
-    } else {
-        if (childClasses_.empty())
-            childClasses_.reserve(8); // node classes register a handful of children at most
-        childClasses_.push_back({tagName, namespaceURI, factory});
-    }
-    childNodes_.Discard();
-}
-
-NodeFactory TXMLNode::ChildClassFor(pugi::xml_node child) const
-{
-    const char *name = child.name();
-    for (const ChildClass &registered : childClasses_) {
-        if (!sameName(registered.tagName, name) && !sameName(registered.tagName, localPart(name)))
-            continue;
-        // Without namespaces in the document, only a registration for this node's own (empty)
-        // namespace can match.
-        const QString required = registered.namespaceURI.isEmpty() ? NamespaceURI() : registered.namespaceURI;
-        const QString actual = document_->namespaces ? namespaceOfElement(child) : QString();
-        if (actual == required)
-            return registered.factory;
-    }
-    return &CreateNode<TXMLNode>;
+    Children().Register(tagName, factory, namespaceURI);
 }
 
 // --- TXMLNodeCollection ---
 
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
-    const auto &entry = childNodes_.entries_[size_t(childIndex)];
-    if (!entry.name || qstrcmp(itemTag_.constData(), localPart(entry.name)) != 0)
+    const char *name = Children().NameAt(childIndex);
+    if (!name || qstrcmp(itemTag_.constData(), localPart(name)) != 0)
         return false;
-    return childNodes_.ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
+    return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
 
 int TXMLNodeCollection::Count()
 {
-    const int children = childNodes_.Count();
+    const int children = Children().Count();
     int items = 0;
     for (int i = 0; i < children; ++i)
         items += IsItem(i) ? 1 : 0;
@@ -435,10 +527,10 @@ int TXMLNodeCollection::Count()
 
 Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
 {
-    const int children = childNodes_.Count();
+    const int children = Children().Count();
     for (int i = 0, item = 0; index >= 0 && i < children; ++i) {
         if (IsItem(i) && item++ == index)
-            return Ref<IXMLNode>(childNodes_.ObjectAt(i));
+            return Ref<IXMLNode>(Children().ObjectAt(i));
     }
     throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
 }

@@ -8,11 +8,12 @@
 
 #include <pugixml.hpp>
 
-#include <memory>
-#include <vector>
+#include <cstddef>
+#include <new>
 
 class IXMLNodeList;
 class TXMLNode;
+class TXMLNodeList;
 
 /// Options of a document that change how its nodes behave.
 enum TXMLDocOption {
@@ -29,16 +30,8 @@ enum TXMLDocOption {
 Q_DECLARE_FLAGS(TXMLDocOptions, TXMLDocOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TXMLDocOptions)
 
-/// A parsed document and its options, shared by the document component and by every node
-/// object made for it, so that a node stays usable for as long as anyone holds it.
-struct XMLDocumentData
-{
-    pugi::xml_document dom;
-    TXMLDocOptions options;
-    /// Whether the document may declare a namespace; while it does not, every node is in no
-    /// namespace and the layer skips looking namespaces up.
-    bool namespaces = false;
-};
+/// A parsed document with the node objects made for it; inside the XML layer.
+struct XMLDocumentData;
 
 enum class TNodeType { Element, Attribute, Text, CData, Document, Other };
 
@@ -117,7 +110,7 @@ public:
 /// Where a node object stands in its document; only the XML layer makes one.
 struct XMLNodeInit
 {
-    std::shared_ptr<XMLDocumentData> document;
+    XMLDocumentData *document;
     pugi::xml_node node; ///< the node itself, or for an attribute its element
     pugi::xml_attribute attribute; ///< set for an attribute node
 };
@@ -125,73 +118,37 @@ struct XMLNodeInit
 /// Makes a node object of some node class for the XML layer.
 using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
 
-/// The factory for node class T.
+/// For CreateNode: memory for a node object from its document's store, and the object handed
+/// to the store, which destroys it with `destroy` when the document goes.
+void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment);
+TXMLNode *KeepNodeObject(const XMLNodeInit &init, TXMLNode *object, void (*destroy)(TXMLNode *));
+
+/// The factory for node class T: the object lives in its document's store for as long as the
+/// document does.
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init)
 {
-    return new T(init);
+    T *object = new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init);
+    return KeepNodeObject(init, object, [](TXMLNode *node) { static_cast<T *>(node)->~T(); });
 }
 
-/// The child nodes or the attributes of one node, listed when first asked for. It shares its
-/// owner's reference count: a reference to the list keeps the node alive.
-class TXMLNodeList final : public IXMLNodeList
-{
-public:
-    enum class Kind { Children, Attributes };
-
-    TXMLNodeList(TXMLNode &owner, Kind kind) : owner_(owner), kind_(kind) {}
-
-    void *QueryInterface(const QUuid &iid) override;
-    void AddRef() noexcept override;
-    void Release() noexcept override;
-
-    int Count() override;
-    Ref<IXMLNode> Nodes(int index) override;
-    Ref<IXMLNode> Nodes(const QString &name) override;
-    Ref<IXMLNode> FindNode(const QString &name) override;
-
-private:
-    friend class TXMLNode;
-    friend class TXMLNodeCollection;
-    friend class TXMLDocument;
-
-    struct Entry
-    {
-        pugi::xml_node node;
-        pugi::xml_attribute attribute;
-        Ref<TXMLNode> object;
-        const char *name; ///< the element's or attribute's name; null for other nodes
-    };
-
-    /// An entry for a node or attribute, its name read once.
-    static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
-
-    void Build();
-    void Discard();
-    int IndexOf(QStringView name);
-    TXMLNode *ObjectAt(int index);
-    /// Creates a DOM node of `type` (an element named `name`) before entry `index`, or at the
-    /// end for -1, and returns its index.
-    int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name = {});
-    /// Adds an empty attribute to the owner element and returns its index.
-    int AppendAttribute(const QByteArray &name);
-
-    TXMLNode &owner_;
-    Kind kind_;
-    bool built_ = false;
-    std::vector<Entry> entries_;
-};
-
 /// The platform's node object: a view of one DOM node that reads and writes the document on
-/// every call and caches only its lists of child and attribute node objects.
-class TXMLNode : public TInterfacedObject, public virtual IXMLNode
+/// every call and keeps only its lists of child and attribute node objects. Node objects
+/// belong to their document: a reference to one counts for the whole document, which lives
+/// until the last reference to it or to any of its nodes goes.
+class TXMLNode : public virtual IXMLNode
 {
 public:
     explicit TXMLNode(const XMLNodeInit &init);
     TXMLNode(const TXMLNode &) = delete;
     TXMLNode &operator=(const TXMLNode &) = delete;
 
+    /// Called by the document's store when the document goes; a node object is never deleted.
+    ~TXMLNode() override;
+
     void *QueryInterface(const QUuid &iid) override;
+    void AddRef() noexcept override;
+    void Release() noexcept override;
 
     TNodeType NodeType() const override;
     QString NodeName() const override;
@@ -210,8 +167,8 @@ public:
 
     /// The child list and the attribute list themselves, for node classes that read them
     /// without taking a counted reference.
-    TXMLNodeList &ChildList() { return childNodes_; }
-    TXMLNodeList &AttributeList() { return attributeNodes_; }
+    IXMLNodeList &ChildList();
+    IXMLNodeList &AttributeList();
 
     /// Runs once the layer has made the object, before anyone uses it; node classes register
     /// their child classes here.
@@ -219,7 +176,7 @@ public:
 
     /// Makes child elements named `tagName` in `namespaceURI` (empty: this node's namespace)
     /// objects of the class `factory` makes; a second registration of a tag replaces the
-    /// first. Discards the cached child list, so it belongs before the children are listed.
+    /// first. A new class lists the children anew, so it belongs before the children are read.
     void RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI = {});
 
     template<class T>
@@ -228,32 +185,19 @@ public:
         RegisterChildNode(tagName, &CreateNode<T>, namespaceURI);
     }
 
+protected:
+    /// The lists, made in the document's store when first needed.
+    TXMLNodeList &Children();
+    TXMLNodeList &Attributes();
+
 private:
-    friend class TXMLNodeList;
-    friend class TXMLNodeCollection;
-    friend class TXMLDocument;
+    TXMLDocOptions Options() const;
 
-    struct ChildClass
-    {
-        QString tagName;
-        QString namespaceURI;
-        NodeFactory factory;
-    };
-
-    NodeFactory ChildClassFor(pugi::xml_node child) const;
-    /// The name of a new child element in this node's namespace: with doAutoPrefix it takes
-    /// this element's prefix.
-    QByteArray NewChildName(const QByteArray &tagName) const;
-    /// The text node that holds an element's text, created when the element is empty.
-    pugi::xml_node TextHolder();
-    TXMLDocOptions Options() const { return document_->options; }
-
-    std::shared_ptr<XMLDocumentData> document_;
+    XMLDocumentData *document_;
     pugi::xml_node node_;
     pugi::xml_attribute attribute_;
-    TXMLNodeList childNodes_ {*this, TXMLNodeList::Kind::Children};
-    TXMLNodeList attributeNodes_ {*this, TXMLNodeList::Kind::Attributes};
-    std::vector<ChildClass> childClasses_;
+    TXMLNodeList *children_ = nullptr;
+    TXMLNodeList *attributes_ = nullptr;
 };
 
 /// A node whose children named by its item tag, and implementing its item interface, are its

@@ -1,0 +1,120 @@
+#pragma once
+
+// Inside the XML layer: the bookkeeping of a document's node objects. A document's store owns
+// its parsed DOM and every node object and node list made for it, allocated from one arena and
+// destroyed together when the last reference to the document or to any of its nodes goes.
+// Only the layer's own sources include this header.
+
+#include "platform/xml_node.h"
+
+#include <memory_resource>
+#include <vector>
+
+/// A parsed document, its options, and the node objects made for it.
+struct XMLDocumentData
+{
+    XMLDocumentData() = default;
+    XMLDocumentData(const XMLDocumentData &) = delete;
+    XMLDocumentData &operator=(const XMLDocumentData &) = delete;
+    /// Destroys the node objects, the last made first, then the DOM.
+    ~XMLDocumentData();
+
+    /// One reference more or less to the document; the last Release deletes it.
+    void AddRef() noexcept { ++references; }
+    void Release() noexcept
+    {
+        if (--references == 0)
+            delete this;
+    }
+
+    /// Memory for an object of the store, freed with the store.
+    void *Allocate(size_t size, size_t alignment) { return arena.allocate(size, alignment); }
+
+    pugi::xml_document dom;
+    TXMLDocOptions options;
+    /// Whether the document may declare a namespace; while it does not, every node is in no
+    /// namespace and the layer skips looking namespaces up.
+    bool namespaces = false;
+    int references = 0;
+    std::pmr::monotonic_buffer_resource arena;
+
+    struct Kept
+    {
+        TXMLNode *object;
+        void (*destroy)(TXMLNode *);
+    };
+    std::pmr::vector<Kept> objects {&arena};
+};
+
+/// The namespace of an element or attribute node as it stands in `document`.
+QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute = {});
+
+/// The child nodes or the attributes of one node, listed when first asked for, with the node
+/// objects made for them. It shares its owner's reference count. The child list also holds
+/// the classes registered for child elements.
+class TXMLNodeList final : public IXMLNodeList
+{
+public:
+    enum class Kind { Children, Attributes };
+
+    TXMLNodeList(TXMLNode &owner, const XMLNodeInit &where, Kind kind);
+
+    void *QueryInterface(const QUuid &iid) override;
+    void AddRef() noexcept override;
+    void Release() noexcept override;
+
+    int Count() override;
+    Ref<IXMLNode> Nodes(int index) override;
+    Ref<IXMLNode> Nodes(const QString &name) override;
+    Ref<IXMLNode> FindNode(const QString &name) override;
+
+    /// The name of the element or attribute at `index`, or null for another kind of node.
+    const char *NameAt(int index);
+    /// The node object at `index`, made when first asked for.
+    TXMLNode *ObjectAt(int index);
+    /// Creates a new element named `tagName` (with this node's prefix under doAutoPrefix)
+    /// before entry `index`, or at the end for -1, and returns its index.
+    int InsertElement(int index, const QByteArray &tagName);
+    /// Adds an empty attribute to the owner element and returns its index.
+    int AppendAttribute(const QByteArray &name);
+    /// The attribute at `index`.
+    pugi::xml_attribute AttributeAt(int index);
+    /// The text node that holds the owner element's text, created when the element is empty;
+    /// raises when the element holds anything but one text.
+    pugi::xml_node TextHolder();
+    /// Makes child elements named `tagName` in `namespaceURI` objects of the class `factory`
+    /// makes, and lists the children anew when that changes the class.
+    void Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI);
+    /// Lists the nodes anew, with new node objects; the old ones stay in the store.
+    void Relist();
+
+private:
+    struct Entry
+    {
+        pugi::xml_node node;
+        pugi::xml_attribute attribute;
+        TXMLNode *object;
+        const char *name; ///< the element's or attribute's name; null for other nodes
+    };
+    struct ChildClass
+    {
+        QString tagName;
+        QString namespaceURI;
+        NodeFactory factory;
+    };
+
+    static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
+    void Build();
+    int IndexOf(QStringView name);
+    int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
+    NodeFactory ClassFor(pugi::xml_node child) const;
+
+    TXMLNode &owner_;
+    XMLDocumentData &document_;
+    pugi::xml_node node_;
+    pugi::xml_attribute attribute_;
+    Kind kind_;
+    bool built_ = false;
+    std::pmr::vector<Entry> entries_;
+    std::pmr::vector<ChildClass> childClasses_;
+};
