@@ -4,13 +4,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,7 +60,7 @@ std::optional<sys_seconds> parseMoment(std::string_view text)
 
 // How severe a condition is, from its number: clear, clouds, haze and fog, drizzle, rain,
 // snow, thunderstorm, squalls and tornado; anything else ranks below clear.
-int severity(const pugi::xml_node step)
+int severityOf(const pugi::xml_node step)
 {
     const auto number = parseNumber<int>(step.child("symbol").attribute("number").value());
     if (!number)
@@ -88,10 +88,22 @@ int severity(const pugi::xml_node step)
     }
 }
 
+// A step with what the fold compares of it, read once.
 struct Step
 {
     pugi::xml_node node;
     seconds timeOfDay; ///< the local time of the step's midpoint
+    std::optional<double> temperature;
+    int severity;
+    std::optional<double> windSpeed;
+
+    Step(pugi::xml_node step, seconds time)
+        : node(step), timeOfDay(time),
+          temperature(parseNumber<double>(step.child("temperature").attribute("value").value())),
+          severity(severityOf(step)), windSpeed(parseNumber<double>(step.child("windSpeed").attribute("mps").value()))
+    {}
+    bool daylight() const { return timeOfDay >= morning && timeOfDay < evening; }
+    seconds fromNoon() const { return std::chrono::abs(timeOfDay - noon); }
 };
 
 struct Day
@@ -100,55 +112,41 @@ struct Day
     std::vector<Step> steps;
 };
 
-// The step that wins by `better`, the earliest of equals (steps are in time order).
-template<typename Better>
-const Step *pick(const std::vector<Step> &steps, Better better)
+// Among the steps that are `eligible`, the one that wins by `better`, the earliest of equals
+// (steps are in time order); null when none is eligible.
+template<typename Eligible, typename Better>
+const Step *pick(const std::vector<Step> &steps, Eligible eligible, Better better)
 {
     const Step *best = nullptr;
     for (const Step &step : steps) {
-        if (!best || better(step, *best))
+        if (eligible(step) && (!best || better(step, *best)))
             best = &step;
     }
     return best;
-}
-
-seconds fromNoon(const Step &step)
-{
-    return std::chrono::abs(step.timeOfDay - noon);
 }
 
 // Appends the daily element for one day; false, appending nothing, when no step of the day has
 // a temperature.
 bool appendDay(pugi::xml_node forecast, const Day &day)
 {
-    std::vector<Step> measured;
-    for (const Step &step : day.steps) {
-        if (parseNumber<double>(step.node.child("temperature").attribute("value").value()))
-            measured.push_back(step);
-    }
-    if (measured.empty())
+    const auto measured = [](const Step &step) { return step.temperature.has_value(); };
+    const Step *lowest
+        = pick(day.steps, measured, [](const Step &a, const Step &b) { return *a.temperature < *b.temperature; });
+    const Step *highest
+        = pick(day.steps, measured, [](const Step &a, const Step &b) { return *a.temperature > *b.temperature; });
+    if (!lowest)
         return false;
-    const auto temperature = [](const Step &step) {
-        return *parseNumber<double>(step.node.child("temperature").attribute("value").value());
-    };
-    const Step *lowest = pick(measured, [&](const Step &a, const Step &b) { return temperature(a) < temperature(b); });
-    const Step *highest = pick(measured, [&](const Step &a, const Step &b) { return temperature(a) > temperature(b); });
-
     // The day's condition is that of its daylight hours, unless the day has none.
-    std::vector<Step> daylight;
-    for (const Step &step : day.steps) {
-        if (step.timeOfDay >= morning && step.timeOfDay < evening)
-            daylight.push_back(step);
-    }
-    const Step *condition = pick(daylight.empty() ? day.steps : daylight, [](const Step &a, const Step &b) {
-        const int ra = severity(a.node), rb = severity(b.node);
-        return ra != rb ? ra > rb : fromNoon(a) < fromNoon(b);
-    });
-
-    const auto mps
-        = [](const Step &step) { return parseNumber<double>(step.node.child("windSpeed").attribute("mps").value()); };
-    const Step *windiest
-        = pick(day.steps, [&](const Step &a, const Step &b) { return mps(a) && (!mps(b) || *mps(a) > *mps(b)); });
+    const bool daylight
+        = std::any_of(day.steps.begin(), day.steps.end(), [](const Step &step) { return step.daylight(); });
+    const Step *condition = pick(
+        day.steps, [daylight](const Step &step) { return !daylight || step.daylight(); },
+        [](const Step &a, const Step &b) {
+            return a.severity != b.severity ? a.severity > b.severity : a.fromNoon() < b.fromNoon();
+        });
+    const Step *windiest = pick(
+        day.steps, [](const Step &step) { return step.windSpeed.has_value(); },
+        [](const Step &a, const Step &b) { return *a.windSpeed > *b.windSpeed; });
 
     pugi::xml_node time = forecast.append_child("time");
     const std::chrono::year_month_day date(day.date);
@@ -165,7 +163,7 @@ bool appendDay(pugi::xml_node forecast, const Day &day)
     // A day's summary shows the day picture.
     if (const pugi::xml_attribute var = symbol.attribute("var"))
         folded.append_attribute("var").set_value((std::string(var.value()).substr(0, 2) + 'd').c_str());
-    if (mps(*windiest)) {
+    if (windiest) {
         time.append_copy(windiest->node.child("windDirection"));
         time.append_copy(windiest->node.child("windSpeed"));
     }
@@ -178,6 +176,15 @@ bool appendDay(pugi::xml_node forecast, const Day &day)
     }
     return true;
 }
+
+struct ByteWriter : pugi::xml_writer
+{
+    QByteArray bytes;
+    void write(const void *data, size_t size) override
+    {
+        bytes.append(static_cast<const char *>(data), qsizetype(size));
+    }
+};
 } // namespace
 
 QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
@@ -205,7 +212,7 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
             continue;
         Day &day = byDate[date];
         day.date = date;
-        day.steps.push_back({step, local - date});
+        day.steps.emplace_back(step, local - date);
     }
     if (const auto first = byDate.find(today); first != byDate.end() && first->second.steps.size() < 4)
         byDate.erase(first);
@@ -223,7 +230,7 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
     if (kept == 0)
         throw Exception(QStringLiteral("The forecast service's answer holds no forecast days"));
 
-    std::ostringstream text;
+    ByteWriter text;
     daily.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QByteArray::fromStdString(text.str());
+    return text.bytes;
 }
