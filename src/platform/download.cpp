@@ -137,7 +137,10 @@ DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stopp
 
 DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits)
 {
-    file.resize(0);
+    // Only a file that holds something is emptied: on ext4, closing a file that was truncated
+    // forces its data to disk at once, which would cost a new file a tenth of a millisecond.
+    if (file.size() != 0)
+        file.resize(0);
     const CurlLibrary &library = curlLibrary();
     if (!library.error.isEmpty())
         return TransferFailure(CURLE_FAILED_INIT, QStringLiteral("Cannot download: %1").arg(library.error), false, 0);
