@@ -29,7 +29,7 @@ void readDay(const Ref<IXMLweatherdataType> &weatherdata, int i)
         const QString day = weatherdata->Forecast()->Time(i)->Day();
         StrToDate(day.mid(8, 2) + u'-' + day.mid(5, 2) + u'-' + day.mid(0, 4));
     });
-    attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Var().mid(2, 1); });
+    attempt([&] { static_cast<void>(weatherdata->Forecast()->Time(i)->Symbol()->Var().mid(2, 1)); });
     attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Number(); });
     attempt([&] { weatherdata->Forecast()->Time(i)->Symbol()->Name(); });
     attempt([&] { weatherdata->Forecast()->Time(i)->Temperature()->Min(); });
