@@ -123,12 +123,8 @@ void TXMLNodeList::Release() noexcept
 
 TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attribute attribute)
 {
-    return {node,
-            attribute,
-            nullptr,
-            attribute                               ? attribute.name()
-                : node.type() == pugi::node_element ? node.name()
-                                                    : nullptr};
+    const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : nullptr;
+    return {node, attribute, nullptr, name, name ? localPart(name) : nullptr};
 }
 
 void TXMLNodeList::Build()
@@ -182,10 +178,10 @@ Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
     return index < 0 ? Ref<IXMLNode>() : Ref<IXMLNode>(ObjectAt(index));
 }
 
-const char *TXMLNodeList::NameAt(int index)
+const char *TXMLNodeList::LocalNameAt(int index)
 {
     Build();
-    return entries_[size_t(index)].name;
+    return entries_[size_t(index)].localName;
 }
 
 pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
@@ -209,8 +205,7 @@ int TXMLNodeList::IndexOf(QStringView name)
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
-        const char *local = entry.name ? localPart(entry.name) : nullptr;
-        if (local && local != entry.name && sameName(name, local) && inScope(entry))
+        if (entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
             return int(i);
     }
     return -1;
@@ -510,8 +505,8 @@ void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, co
 
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
-    const char *name = Children().NameAt(childIndex);
-    if (!name || qstrcmp(itemTag_.constData(), localPart(name)) != 0)
+    const char *name = Children().LocalNameAt(childIndex);
+    if (!name || qstrcmp(itemTag_.constData(), name) != 0)
         return false;
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }

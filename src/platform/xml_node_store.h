@@ -68,8 +68,9 @@ public:
     Ref<IXMLNode> Nodes(const QString &name) override;
     Ref<IXMLNode> FindNode(const QString &name) override;
 
-    /// The name of the element or attribute at `index`, or null for another kind of node.
-    const char *NameAt(int index);
+    /// The name after its prefix of the element or attribute at `index`, or null for another
+    /// kind of node.
+    const char *LocalNameAt(int index);
     /// The node object at `index`, made when first asked for.
     TXMLNode *ObjectAt(int index);
     /// Creates a new element named `tagName` (with this node's prefix under doAutoPrefix)
@@ -95,6 +96,7 @@ private:
         pugi::xml_attribute attribute;
         TXMLNode *object;
         const char *name; ///< the element's or attribute's name; null for other nodes
+        const char *localName; ///< the name after its prefix; null for other nodes
     };
     struct ChildClass
     {
