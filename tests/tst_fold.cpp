@@ -12,7 +12,7 @@
 #include <ctime>
 
 namespace {
-// A 3-hour answer: `timezone` as the location gives it, and one step per spec
+// A 3-hour answer: `timezone` as the location gives it, and one step per line
 // "from|temperature|number|name|var|mps" (from in UTC; an empty field leaves the attribute out).
 QByteArray answer(const QString &timezone, const QStringList &steps)
 {
