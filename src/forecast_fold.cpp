@@ -106,12 +106,6 @@ struct Step
     seconds fromNoon() const { return std::chrono::abs(timeOfDay - noon); }
 };
 
-struct Day
-{
-    sys_days date;
-    std::vector<Step> steps;
-};
-
 // Among the steps that are `eligible`, the one that wins by `better`, the earliest of equals
 // (steps are in time order); null when none is eligible.
 template<typename Eligible, typename Better>
@@ -127,31 +121,31 @@ const Step *pick(const std::vector<Step> &steps, Eligible eligible, Better bette
 
 // Appends the daily element for one day; false, appending nothing, when no step of the day has
 // a temperature.
-bool appendDay(pugi::xml_node forecast, const Day &day)
+bool appendDay(pugi::xml_node forecast, sys_days date, const std::vector<Step> &steps)
 {
     const auto measured = [](const Step &step) { return step.temperature.has_value(); };
     const Step *lowest
-        = pick(day.steps, measured, [](const Step &a, const Step &b) { return *a.temperature < *b.temperature; });
+        = pick(steps, measured, [](const Step &a, const Step &b) { return *a.temperature < *b.temperature; });
     const Step *highest
-        = pick(day.steps, measured, [](const Step &a, const Step &b) { return *a.temperature > *b.temperature; });
+        = pick(steps, measured, [](const Step &a, const Step &b) { return *a.temperature > *b.temperature; });
     if (!lowest)
         return false;
     // The day's condition is that of its daylight hours, unless the day has none.
-    const bool daylight
-        = std::any_of(day.steps.begin(), day.steps.end(), [](const Step &step) { return step.daylight(); });
+    const bool daylight = std::any_of(steps.begin(), steps.end(), [](const Step &step) { return step.daylight(); });
     const Step *condition = pick(
-        day.steps, [daylight](const Step &step) { return !daylight || step.daylight(); },
+        steps, [daylight](const Step &step) { return !daylight || step.daylight(); },
         [](const Step &a, const Step &b) {
             return a.severity != b.severity ? a.severity > b.severity : a.fromNoon() < b.fromNoon();
         });
     const Step *windiest = pick(
-        day.steps, [](const Step &step) { return step.windSpeed.has_value(); },
+        steps, [](const Step &step) { return step.windSpeed.has_value(); },
         [](const Step &a, const Step &b) { return *a.windSpeed > *b.windSpeed; });
 
     pugi::xml_node time = forecast.append_child("time");
-    const std::chrono::year_month_day date(day.date);
+    const std::chrono::year_month_day civil(date);
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(civil.year()), unsigned(civil.month()),
+                  unsigned(civil.day()));
     time.append_attribute("day").set_value(text);
 
     const pugi::xml_node symbol = condition->node.child("symbol");
@@ -200,7 +194,7 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
     const seconds offset {parseNumber<int>(weatherdata.child("location").child_value("timezone")).value_or(0)};
     const sys_days today = std::chrono::floor<days>(sys_seconds(seconds(now.toSecsSinceEpoch())) + offset);
 
-    std::map<sys_days, Day> byDate;
+    std::map<sys_days, std::vector<Step>> byDate;
     for (const pugi::xml_node step : steps.children("time")) {
         const auto from = parseMoment(step.attribute("from").value());
         const auto to = parseMoment(step.attribute("to").value());
@@ -210,11 +204,9 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
         const sys_days date = std::chrono::floor<days>(local);
         if (date < today)
             continue;
-        Day &day = byDate[date];
-        day.date = date;
-        day.steps.emplace_back(step, local - date);
+        byDate[date].emplace_back(step, local - date);
     }
-    if (const auto first = byDate.find(today); first != byDate.end() && first->second.steps.size() < 4)
+    if (const auto first = byDate.find(today); first != byDate.end() && first->second.size() < 4)
         byDate.erase(first);
 
     pugi::xml_document daily;
@@ -226,7 +218,7 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
     pugi::xml_node forecast = folded.append_child("forecast");
     int kept = 0;
     for (auto it = byDate.begin(); it != byDate.end() && kept < 3; ++it)
-        kept += appendDay(forecast, it->second) ? 1 : 0;
+        kept += appendDay(forecast, it->first, it->second) ? 1 : 0;
     if (kept == 0)
         throw Exception(QStringLiteral("The forecast service's answer holds no forecast days"));
 

@@ -84,6 +84,11 @@ QSet<QString> &refusedByDaily()
     return refused;
 }
 
+QString serviceAndKey(const ForecastSettings &settings)
+{
+    return settings.ServiceAddress + u' ' + settings.ForecastApiKey;
+}
+
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
 // ({"cod":401,"message":"…"}), whatever mode was asked.
 QString serviceMessage(const QByteArray &body)
@@ -222,9 +227,7 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings)
     case ForecastSource::Auto:
         break;
     }
-    return refusedByDaily().contains(settings.ServiceAddress + u' ' + settings.ForecastApiKey)
-        ? ForecastEndpoint::ThreeHour
-        : ForecastEndpoint::Daily;
+    return refusedByDaily().contains(serviceAndKey(settings)) ? ForecastEndpoint::ThreeHour : ForecastEndpoint::Daily;
 }
 
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result)
@@ -232,7 +235,7 @@ bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint ask
     if (settings.Source != ForecastSource::Auto || asked != ForecastEndpoint::Daily
         || result.status != DownloadStatus::HttpError || result.httpStatus != 401)
         return false;
-    refusedByDaily().insert(settings.ServiceAddress + u' ' + settings.ForecastApiKey);
+    refusedByDaily().insert(serviceAndKey(settings));
     return true;
 }
 
@@ -277,15 +280,13 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey,
     const QString message = OutsideText(serviceMessage(result.errorBody).trimmed(), apiKey);
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
-    if (result.httpStatus == 401 && asked == ForecastEndpoint::Daily) {
-        error.text
-            += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1. Its daily "
-                              "forecast is only open to keys whose plan includes it; free keys are refused there.")
-                   .arg(ForecastSettings::FileName());
-    } else if (result.httpStatus == 401) {
-        error.text += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1: the key is not "
-                                     "valid, or not active yet (a new key can take up to two hours to work).")
-                          .arg(ForecastSettings::FileName());
+    if (result.httpStatus == 401) {
+        const QString why = asked == ForecastEndpoint::Daily
+            ? QStringLiteral(". Its daily forecast is only open to keys whose plan includes it; free keys are refused "
+                             "there.")
+            : QStringLiteral(": the key is not valid, or not active yet (a new key can take up to two hours to work).");
+        error.text += QStringLiteral("\n\nThe forecast service refused the key ForecastApiKey in %1%2")
+                          .arg(ForecastSettings::FileName(), why);
     }
     return error;
 }
