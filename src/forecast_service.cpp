@@ -1,49 +1,21 @@
 #include "forecast_service.h"
 
 #include "platform/exception.h"
-#include "platform/replace_file.h"
+#include "platform/settings_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <pugixml.hpp>
 
-#include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace {
-QSettings settingsFile()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
-                     QStringLiteral("velmora2"));
-}
-
-// QSettings reads a file it cannot open as an empty one; say why instead.
-void checkReadable(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    QString reason;
-    if (info.isDir()) {
-        reason = SystemError::FromErrno(EISDIR).text;
-    } else {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            reason = file.errorString();
-    }
-    if (!reason.isEmpty())
-        throw Exception(QStringLiteral("The settings file %1 cannot be read: %2").arg(fileName, reason));
-}
-
 // "[scheme://]host[:port]" split into its scheme (lower case; empty when not named), its host
 // and the host with its port; nothing when the text is not of that form or the port is not
 // from 1 to 65535.
@@ -69,24 +41,35 @@ std::optional<HostSetting> parseHost(const QString &text)
     return HostSetting {match.captured(1).toLower(), match.captured(3), match.captured(2)};
 }
 
+// Only what certainly names this machine: "localhost", "[::1]" and a dotted IPv4 address in
+// 127.0.0.0/8 written out in full (four numbers from 0 to 255, no leading zeros). Anything
+// else, "127.1" or "127.300.1.1" among them, is a name.
 bool isLoopback(const QString &host)
 {
     static const QRegularExpression loopback(
-        QRegularExpression::anchoredPattern(R"(localhost|127(\.[0-9]{1,3}){3}|\[::1\])"),
+        QRegularExpression::anchoredPattern(
+            R"(localhost|\[::1\]|127(?:\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3})"),
         QRegularExpression::CaseInsensitiveOption);
     return loopback.match(host).hasMatch();
-}
-
-// The service and key pairs whose key the daily endpoint refused during this run.
-QSet<QString> &refusedByDaily()
-{
-    static QSet<QString> refused;
-    return refused;
 }
 
 QString serviceAndKey(const ForecastSettings &settings)
 {
     return settings.ServiceAddress + u' ' + settings.ForecastApiKey;
+}
+
+// Writes one general setting into the settings file, and checks that it reads back as written.
+// `what` names the setting in the message of the Exception raised when it cannot be saved.
+void storeSetting(const QString &key, const QString &value, const QString &what)
+{
+    const QString fileName = ForecastSettings::FileName();
+    SettingsFile file = SettingsFile::Read(fileName);
+    file.SetValue(key, value);
+    QString reason = file.Write();
+    if (reason.isEmpty() && SettingsFile::Read(fileName).Value(key) != value)
+        reason = QStringLiteral("it reads back another value");
+    if (!reason.isEmpty())
+        throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, reason));
 }
 
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
@@ -105,17 +88,19 @@ QString serviceMessage(const QByteArray &body)
 
 QString ForecastSettings::FileName()
 {
-    return settingsFile().fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/velmora2/velmora2.conf");
 }
 
 ForecastSettings ForecastSettings::Read()
 {
-    checkReadable(FileName());
-    const QSettings file = settingsFile();
+    const SettingsFile file = SettingsFile::Read(FileName());
+    const auto value = [&file](const QString &key, const QString &otherwise) {
+        return file.Value(key).value_or(otherwise);
+    };
     ForecastSettings settings;
-    settings.ForecastHost
-        = file.value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org")).toString();
-    settings.ForecastApiKey = file.value(QStringLiteral("ForecastApiKey")).toString();
+    settings.ForecastHost = value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org"));
+    settings.ForecastApiKey = value(QStringLiteral("ForecastApiKey"), {});
 
     if (!IsUsableKey(settings.ForecastApiKey))
         settings.ForecastApiKey.clear();
@@ -132,7 +117,7 @@ ForecastSettings ForecastSettings::Read()
     settings.ServiceAddress = scheme + QStringLiteral("://") + host->hostAndPort;
 
     bool ok = false;
-    const int seconds = file.value(QStringLiteral("TimeoutSeconds"), 30).toInt(&ok);
+    const int seconds = value(QStringLiteral("TimeoutSeconds"), QStringLiteral("30")).toInt(&ok);
     if (!ok || seconds < 1 || seconds > 600)
         throw Exception(
             QStringLiteral("The TimeoutSeconds setting in %1 is not a number from 1 to 600").arg(FileName()));
@@ -141,7 +126,7 @@ ForecastSettings ForecastSettings::Read()
     static const QMap<QString, ForecastSource> sources = {{QStringLiteral("auto"), ForecastSource::Auto},
                                                           {QStringLiteral("daily"), ForecastSource::Daily},
                                                           {QStringLiteral("3hour"), ForecastSource::ThreeHour}};
-    const QString source = file.value(QStringLiteral("ForecastSource"), QStringLiteral("auto")).toString();
+    const QString source = value(QStringLiteral("ForecastSource"), QStringLiteral("auto"));
     if (!sources.contains(source))
         throw Exception(
             QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily and 3hour").arg(FileName()));
@@ -151,52 +136,7 @@ ForecastSettings ForecastSettings::Read()
 
 void ForecastSettings::StoreApiKey(const QString &key)
 {
-    const QString fileName = FileName();
-    const auto fail = [&fileName](const QString &reason) {
-        throw Exception(QStringLiteral("The key cannot be saved in %1: %2").arg(fileName, reason));
-    };
-    const std::filesystem::path folder = QFile::encodeName(QFileInfo(fileName).path()).toStdString();
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        if (!error)
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-        if (error)
-            fail(QString::fromLocal8Bit(error.message().c_str()));
-    }
-
-    QStringList lines;
-    QFile old(fileName);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            fail(old.errorString());
-        lines = QString::fromUtf8(old.readAll()).split(u'\n');
-    }
-    // The key's line in the General group (also the lines before any group), else a new line
-    // at the group's top.
-    static const QRegularExpression keyLine(QStringLiteral("^\\s*ForecastApiKey\\s*="));
-    const QString line = QStringLiteral("ForecastApiKey=") + key;
-    qsizetype generalHeader = -1;
-    bool general = true;
-    bool stored = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            general = trimmed == QLatin1String("[General]");
-            if (general && generalHeader < 0)
-                generalHeader = i;
-        } else if (general && keyLine.match(lines[i]).hasMatch()) {
-            lines[i] = line;
-            stored = true;
-        }
-    }
-    if (!stored && generalHeader >= 0)
-        lines.insert(generalHeader + 1, line);
-    else if (!stored)
-        lines = QStringList {QStringLiteral("[General]"), line} + (lines.isEmpty() ? QStringList {QString()} : lines);
-
-    if (const SystemError error = ReplaceFileContent(fileName, lines.join(u'\n').toUtf8()); error.code != 0)
-        fail(error.text);
+    storeSetting(QStringLiteral("ForecastApiKey"), key, QStringLiteral("The key"));
 }
 
 bool IsUsableKey(const QString &key)
@@ -217,7 +157,17 @@ QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, 
         + settings.ForecastApiKey;
 }
 
-ForecastEndpoint FirstEndpoint(const ForecastSettings &settings)
+bool RefusedKeys::Contains(const ForecastSettings &settings) const
+{
+    return refused_.contains(serviceAndKey(settings));
+}
+
+void RefusedKeys::Add(const ForecastSettings &settings)
+{
+    refused_.insert(serviceAndKey(settings));
+}
+
+ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKeys &refusedByDaily)
 {
     switch (settings.Source) {
     case ForecastSource::Daily:
@@ -227,16 +177,13 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings)
     case ForecastSource::Auto:
         break;
     }
-    return refusedByDaily().contains(serviceAndKey(settings)) ? ForecastEndpoint::ThreeHour : ForecastEndpoint::Daily;
+    return refusedByDaily.Contains(settings) ? ForecastEndpoint::ThreeHour : ForecastEndpoint::Daily;
 }
 
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result)
 {
-    if (settings.Source != ForecastSource::Auto || asked != ForecastEndpoint::Daily
-        || result.status != DownloadStatus::HttpError || result.httpStatus != 401)
-        return false;
-    refusedByDaily().insert(serviceAndKey(settings));
-    return true;
+    return settings.Source == ForecastSource::Auto && asked == ForecastEndpoint::Daily
+        && result.status == DownloadStatus::HttpError && result.httpStatus == 401;
 }
 
 QString MaskKey(const QString &text, const QString &apiKey)
@@ -244,11 +191,12 @@ QString MaskKey(const QString &text, const QString &apiKey)
     if (apiKey.isEmpty())
         return text;
     // Each character of the key as itself or percent-encoded (a letter in either case), with
-    // any white space or invisible formatting characters (zero-width space, soft hyphen) between.
+    // any white space or characters a text shows as nothing (Unicode's default-ignorable code
+    // points: zero-width space, soft hyphen, U+034F, U+3164 …) between.
     QString pattern;
     for (const QChar c : apiKey) {
         if (!pattern.isEmpty())
-            pattern += QStringLiteral("[\\s\\p{Cf}]*");
+            pattern += QStringLiteral("[\\s\\p{DI}]*");
         pattern += QStringLiteral("(?:%1|%%2|%%3)")
                        .arg(QRegularExpression::escape(c))
                        .arg(c.toLower().unicode(), 2, 16, QChar(u'0'))
@@ -291,11 +239,9 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey,
     return error;
 }
 
-QString NotAForecast(IXMLDocument &answer, const QString &apiKey)
+QString NotAForecast(const QByteArray &answer, const QString &apiKey)
 {
-    const Ref<IXMLNode> element = answer.DocumentElement();
-    const Ref<IXMLNode> message = element ? element->ChildNodes()->FindNode(QStringLiteral("message")) : nullptr;
-    const QString text = message ? OutsideText(message->Text().trimmed(), apiKey) : QString();
+    const QString text = OutsideText(serviceMessage(answer).trimmed(), apiKey);
     if (!text.isEmpty())
         return QStringLiteral("The forecast service answered: %1").arg(text);
     return QStringLiteral("The forecast service's answer is not a forecast");

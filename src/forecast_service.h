@@ -5,8 +5,7 @@
 
 #include "platform/download.h"
 #include "platform/system_error.h"
-#include "platform/xml_document.h"
-
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -22,8 +21,9 @@ enum class ForecastSource {
     ThreeHour, ///< "3hour": the 3-hour one only
 };
 
-/// Where the forecast service is and how it is asked: the settings, read from the INI file
-/// velmora2/velmora2.conf in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+/// Where the forecast service is and how it is asked: the settings, read from the one settings
+/// file velmora2/velmora2.conf in the user's configuration folder ($XDG_CONFIG_HOME, else
+/// ~/.config), in the grammar of SettingsFile.
 struct ForecastSettings
 {
     /// "ForecastHost": the service's host name, with a port if needed ("127.0.0.1:8080"), and
@@ -42,12 +42,12 @@ struct ForecastSettings
     ForecastSource Source = ForecastSource::Auto;
 
     /// Reads the settings. Raises an Exception naming the settings file when the file exists
-    /// but cannot be read, or the host, timeout or source is not usable.
+    /// but cannot be read (see SettingsFile::Read), or the host, timeout or source is not usable.
     static ForecastSettings Read();
-    /// Puts `key` into the settings file as ForecastApiKey, keeping its other lines, and
-    /// replaces the file at once (a new file renamed over the old). A new folder is made
-    /// readable by the user alone, and so is a new file. Raises an Exception naming the file and
-    /// the system's reason when it cannot be written; the old file is then unchanged.
+    /// Puts `key` into the settings file as ForecastApiKey, keeping every other line byte for
+    /// byte, and replaces the file at once, readable by the user alone (see SettingsFile::Write).
+    /// Raises "The key cannot be saved in F: REASON" when it cannot be written or does not read
+    /// back as written; the old file is then unchanged.
     static void StoreApiKey(const QString &key);
     /// The settings file's path.
     static QString FileName();
@@ -60,17 +60,27 @@ bool IsUsableKey(const QString &key);
 /// UTF-8): three days of the daily forecast, or all steps of the 3-hour one.
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place);
 
+/// The service and key pairs (from the settings) whose key the daily forecast refused.
+class RefusedKeys
+{
+public:
+    bool Contains(const ForecastSettings &settings) const;
+    void Add(const ForecastSettings &settings);
+
+private:
+    QSet<QString> refused_;
+};
+
 /// The endpoint a click asks first: the one the source names; for "auto" the daily one,
-/// unless it has refused this key at this service before in this run.
-ForecastEndpoint FirstEndpoint(const ForecastSettings &settings);
+/// unless it is known to refuse this key at this service.
+ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKeys &refusedByDaily);
 
 /// Whether the answer of `asked` calls for asking the 3-hour endpoint instead: only when the
-/// source is "auto" and the daily endpoint refused the key (HTTP 401). Remembers the refusal,
-/// in memory, for the rest of the run.
+/// source is "auto" and the daily endpoint refused the key (HTTP 401).
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result);
 
 /// `text` with every echo of `apiKey` replaced by "********": the key as it is, in any letter
-/// case, percent-encoded, and with blanks or invisible characters between its characters.
+/// case, percent-encoded, and with blanks or default-ignorable characters between its characters.
 QString MaskKey(const QString &text, const QString &apiKey);
 
 /// A text from outside (the service's status line or message, a value of its answer) as it may
@@ -82,7 +92,6 @@ QString OutsideText(const QString &text, const QString &apiKey);
 /// for 401 also what a refused key means at `asked`. Texts from outside as OutsideText gives them.
 SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey, ForecastEndpoint asked);
 
-/// Why a loaded answer is not a forecast: the service's own message when the answer is its
-/// error document (its "message", as OutsideText gives it), else a plain statement. Changes
-/// nothing.
-QString NotAForecast(IXMLDocument &answer, const QString &apiKey);
+/// Why an answer is not a forecast: the service's own message when the answer is its error
+/// document (its "message", XML or JSON, as OutsideText gives it), else a plain statement.
+QString NotAForecast(const QByteArray &answer, const QString &apiKey);

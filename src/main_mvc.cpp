@@ -54,18 +54,18 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         if (!key)
             throw EAbort();
         ForecastSettings::StoreApiKey(*key);
-        settings = ForecastSettings::Read();
+        settings.ForecastApiKey = *key;
     }
     const QString place = edtwCity->Text();
 
     // 3. The answer, into XMLWeatherData.
-    DownloadForecast(place, settings);
+    const QByteArray answer = DownloadForecast(place, settings);
 
     // 4. The forecast window: its caption from the document's place name, then a row for each
     //    of the first three days. Every value is reached anew from the document element.
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
-        throw Exception(NotAForecast(*XMLWeatherData, settings.ForecastApiKey));
+        throw Exception(NotAForecast(answer, settings.ForecastApiKey));
     Form2->SetCaption(QStringLiteral("Het Weer in ") + weatherdata->Location()->Name());
 
     const DayRow rows[] = {
@@ -101,12 +101,13 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     }
 }
 
-void TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
+QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
 {
     // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
-    ForecastEndpoint endpoint = FirstEndpoint(Settings);
+    ForecastEndpoint endpoint = FirstEndpoint(Settings, RefusedByDaily);
     FetchedAnswer answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
     if (FallsBackToThreeHour(Settings, endpoint, answer.result)) {
+        RefusedByDaily.Add(Settings);
         endpoint = ForecastEndpoint::ThreeHour;
         answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
     }
@@ -135,6 +136,7 @@ void TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Sett
     if (endpoint == ForecastEndpoint::ThreeHour)
         answer.text = FoldThreeHourForecast(answer.text, QDateTime::currentDateTimeUtc());
     XMLWeatherData->LoadFromXML(answer.text);
+    return answer.text;
 }
 
 TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSettings &Settings)

@@ -34,8 +34,8 @@ private:
     /// Asks the service for `Place`'s forecast, reporting download failures in boxes, and loads
     /// the answer into XMLWeatherData: the daily forecast, or the 3-hour forecast folded into
     /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
-    /// no XML raises.
-    void DownloadForecast(const QString &Place, const ForecastSettings &Settings);
+    /// no XML raises. Returns the answer as loaded.
+    QByteArray DownloadForecast(const QString &Place, const ForecastSettings &Settings);
     /// Downloads `URL` into a new temporary file and reads it back; shows no box for a failed
     /// download. When no temporary file can be made it says why and ends the click with EAbort.
     FetchedAnswer FetchForecast(const QString &URL, const ForecastSettings &Settings);
@@ -44,6 +44,10 @@ private:
     /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid
     /// date" (the text as rebuilt) when it names no date.
     QString WeekdayName(QString Day);
+
+    /// The service and key pairs whose key the daily forecast refused in this run, so that the
+    /// next click of such a key asks the 3-hour forecast at once.
+    RefusedKeys RefusedByDaily;
 };
 
 /// The one main window, created first at start-up.

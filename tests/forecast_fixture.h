@@ -7,7 +7,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
 /// The program's two windows, new for each fixture, asking a stand-in forecast service on
@@ -22,7 +21,7 @@ public:
     {
         Form1 = &main;
         Form2 = &forecast;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        UseSettingsFolder(config.path());
         qputenv("TMPDIR", temp.path().toLocal8Bit());
         service.Start();
         WriteSettings(service.Host(), apiKey);
@@ -40,17 +39,19 @@ public:
     void WriteSettings(const QString &host, const QString &key, int timeoutSeconds = 0,
                        const QString &source = {}) const
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"),
-                           QStringLiteral("velmora2"));
-        settings.clear();
+        QString text = QStringLiteral("[General]\n");
         if (!host.isEmpty())
-            settings.setValue(QStringLiteral("ForecastHost"), host);
+            text += QStringLiteral("ForecastHost=%1\n").arg(host);
         if (!key.isEmpty())
-            settings.setValue(QStringLiteral("ForecastApiKey"), key);
+            text += QStringLiteral("ForecastApiKey=%1\n").arg(key);
         if (timeoutSeconds > 0)
-            settings.setValue(QStringLiteral("TimeoutSeconds"), timeoutSeconds);
+            text += QStringLiteral("TimeoutSeconds=%1\n").arg(timeoutSeconds);
         if (!source.isEmpty())
-            settings.setValue(QStringLiteral("ForecastSource"), source);
+            text += QStringLiteral("ForecastSource=%1\n").arg(source);
+        QDir().mkpath(QFileInfo(ForecastSettings::FileName()).path());
+        QFile file(ForecastSettings::FileName());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) != text.toUtf8().size())
+            qFatal("cannot write the settings file");
     }
 
     /// Types `place` into the place field and clicks the button, as the user does.

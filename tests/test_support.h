@@ -7,7 +7,6 @@
 #include <QDialog>
 
 #include <QList>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +37,12 @@ private:
     MessageBoxRecorder previous_;
 };
 
+/// Makes `folder` the user's configuration folder, where the program finds its settings file.
+inline void UseSettingsFolder(const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+}
+
 /// A QTest main that runs the test object under the program's own application object. No
 /// message box or dialog ever waits for a person: a box that no test records is logged as a
 /// warning, and so is a dialog that no test works, which is then cancelled. The user's own
@@ -48,7 +53,7 @@ private:
         TApplication app(argc, argv);                                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         const QTemporaryDir settingsFolder;                                                                            \
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());                      \
+        UseSettingsFolder(settingsFolder.path());                                                                      \
         SetMessageBoxRecorder(                                                                                         \
             [](const MessageBoxContent &box) { qWarning("message box nobody expected: %s", qPrintable(box.text)); });  \
         SetDialogDriver([](QDialog &dialog) {                                                                          \

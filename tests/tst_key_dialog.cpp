@@ -144,14 +144,14 @@ void KeyDialogTest::acceptedKeyIsKeptAndUsed()
     const QString file = ForecastSettings::FileName();
     const QByteArray host = fixture.service.Host().toLatin1();
     writeFile(file, QByteArray(before).replace("HOST", host));
-    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
     KeyTyping typing({typed});
     fixture.Ask(QStringLiteral("Utrecht"));
 
     QCOMPARE(typing.asked, 1);
     QCOMPARE(readFile(file), QByteArray(after).replace("HOST", host));
-    // An existing file keeps its permissions.
-    QCOMPARE(mode(file), 0640);
+    // A file that holds the key is for the user alone, also when it was readable by others.
+    QCOMPARE(mode(file), 0600);
     QCOMPARE(fixture.service.Requests().size(), 1);
     QCOMPARE(fixture.service.Requests().front().params.value(QStringLiteral("APPID")), key);
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
@@ -185,7 +185,7 @@ void KeyDialogTest::wrongKeyKeepsDialogOpen()
 void KeyDialogTest::newFileInNewFolderForUserAlone()
 {
     const QTemporaryDir config;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    UseSettingsFolder(config.path());
     ForecastSettings::StoreApiKey(key);
     const QString file = ForecastSettings::FileName();
     QCOMPARE(file, config.filePath(QStringLiteral("velmora2/velmora2.conf")));
@@ -216,8 +216,8 @@ void KeyDialogTest::unwritableSettings()
     } else {
         writeFile(file, before);
     }
-    // A file size limit makes every write fail as a full disk does, also for root.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    // A file size limit makes every write fail as a full disk does, also for root. The signal
+    // that the limit raises is left as it is: the program must not die of it.
     rlimit limit {};
     getrlimit(RLIMIT_FSIZE, &limit);
     const rlimit full {folderIsAFile ? limit.rlim_cur : 10, limit.rlim_max};
@@ -225,7 +225,6 @@ void KeyDialogTest::unwritableSettings()
     KeyTyping typing({key});
     fixture.Ask(QStringLiteral("Utrecht"));
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previous);
 
     QCOMPARE(fixture.boxes.texts(),
              QStringList {QStringLiteral("The key cannot be saved in %1: %2.").arg(file, reason)});

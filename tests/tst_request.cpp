@@ -191,7 +191,7 @@ void RequestTest::unusableSettings_data()
     const QString key = ForecastFixture::apiKey;
     QTest::newRow("host with a path") << "example.org/evil?" << key << "ForecastHost";
     QTest::newRow("host with credentials") << "user@example.org" << key << "ForecastHost";
-    QTest::newRow("host ending in a newline") << "127.0.0.1:8080\n" << key << "ForecastHost";
+    QTest::newRow("host ending in an escaped newline") << "127.0.0.1:8080\\n" << key << "ForecastHost";
     QTest::newRow("port 0") << "127.0.0.1:0" << key << "ForecastHost";
     QTest::newRow("port 99999") << "127.0.0.1:99999" << key << "ForecastHost";
     QTest::newRow("another scheme") << "ftp://127.0.0.1" << key << "ForecastHost";

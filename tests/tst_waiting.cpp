@@ -3,6 +3,7 @@
 
 #include "forecast_fixture.h"
 #include "platform/busy.h"
+#include "platform/settings_file.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -93,11 +94,11 @@ void WaitingTest::closingMainWindowEndsTheWait()
     service.Start();
     service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
     const QTemporaryDir config;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"))
-        .setValue(QStringLiteral("ForecastApiKey"), ForecastFixture::apiKey);
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmora2"), QStringLiteral("velmora2"))
-        .setValue(QStringLiteral("ForecastHost"), service.Host());
+    UseSettingsFolder(config.path());
+    ForecastSettings::StoreApiKey(ForecastFixture::apiKey);
+    SettingsFile file = SettingsFile::Read(ForecastSettings::FileName());
+    file.SetValue(QStringLiteral("ForecastHost"), service.Host());
+    QVERIFY(file.Write().isEmpty());
     const QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     Application->CreateForm(Form1);

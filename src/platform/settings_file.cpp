@@ -1,0 +1,220 @@
+#include "platform/settings_file.h"
+
+#include "platform/exception.h"
+#include "platform/system_error.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// What one line says under the file's grammar.
+struct Entry
+{
+    enum Kind { Nothing, Group, Setting } kind = Nothing;
+    QString name; ///< the group's or the setting's name
+    QString value;
+};
+
+Entry interpret(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
+        return {};
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        return close < 0 ? Entry {} : Entry {Entry::Group, text.mid(1, close - 1).trimmed(), {}};
+    }
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0)
+        return {};
+    QString value = text.mid(equals + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return {Entry::Setting, text.left(equals).trimmed(), value};
+}
+
+bool isGeneral(const QString &group)
+{
+    return group.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void cannotRead(const QString &fileName, const QString &reason)
+{
+    throw Exception(QStringLiteral("The settings file %1 cannot be read: %2").arg(fileName, reason));
+}
+
+// Reads at most SettingsFile::MaxSize bytes of a regular file; nothing when it does not exist
+// (also when a folder on its path is a file).
+std::optional<QByteArray> readRegularFile(const QString &fileName)
+{
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        cannotRead(fileName, SystemError::FromErrno(errno).text);
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0)
+        cannotRead(fileName, SystemError::FromErrno(errno).text);
+    if (S_ISDIR(status.st_mode))
+        cannotRead(fileName, SystemError::FromErrno(EISDIR).text);
+    if (!S_ISREG(status.st_mode))
+        cannotRead(fileName, QStringLiteral("it is not a regular file"));
+    const QByteArray content = file.read(SettingsFile::MaxSize + 1);
+    if (content.size() > SettingsFile::MaxSize)
+        cannotRead(fileName, QStringLiteral("it is larger than %1 KiB").arg(SettingsFile::MaxSize / 1024));
+    if (file.error() != QFileDevice::NoError)
+        cannotRead(fileName, file.errorString());
+    return content;
+}
+
+// While it lives, a write beyond the process's file size limit fails with EFBIG instead of
+// ending the program with SIGXFSZ.
+class FileSizeSignalIgnored
+{
+public:
+    FileSizeSignalIgnored() { previous_ = std::signal(SIGXFSZ, SIG_IGN); }
+    ~FileSizeSignalIgnored() { std::signal(SIGXFSZ, previous_); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+} // namespace
+
+SettingsFile SettingsFile::Read(const QString &fileName)
+{
+    SettingsFile settings(fileName);
+    std::optional<QByteArray> content = readRegularFile(fileName);
+    if (!content)
+        return settings;
+    if (content->startsWith(byteOrderMark)) {
+        settings.byteOrderMark_ = true;
+        content->remove(0, byteOrderMark.size());
+    }
+    qsizetype start = 0;
+    while (start < content->size()) {
+        qsizetype end = start;
+        while (end < content->size() && content->at(end) != '\n' && content->at(end) != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < content->size())
+            next += content->mid(end, 2) == "\r\n" ? 2 : 1;
+        settings.lines_.push_back({content->mid(start, end - start), content->mid(end, next - end)});
+        start = next;
+    }
+    return settings;
+}
+
+std::optional<QString> SettingsFile::Value(const QString &key) const
+{
+    std::optional<QString> value;
+    bool general = true;
+    for (const Line &line : lines_) {
+        const Entry entry = interpret(line.text);
+        if (entry.kind == Entry::Group)
+            general = isGeneral(entry.name);
+        else if (general && entry.kind == Entry::Setting && entry.name == key)
+            value = entry.value;
+    }
+    return value;
+}
+
+void SettingsFile::SetValue(const QString &key, const QString &value)
+{
+    const QByteArray setting = key.toUtf8() + '=' + value.toUtf8();
+    QByteArray lineEnd = "\n";
+    for (const Line &line : lines_) {
+        if (!line.end.isEmpty()) {
+            lineEnd = line.end;
+            break;
+        }
+    }
+    bool general = true;
+    bool set = false;
+    std::optional<size_t> generalGroup;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Entry entry = interpret(lines_[i].text);
+        if (entry.kind == Entry::Group) {
+            general = isGeneral(entry.name);
+            if (general && !generalGroup)
+                generalGroup = i;
+        } else if (general && entry.kind == Entry::Setting && entry.name == key) {
+            lines_[i].text = setting;
+            set = true;
+        }
+    }
+    if (set)
+        return;
+    if (generalGroup) {
+        Line &group = lines_[*generalGroup];
+        if (group.end.isEmpty())
+            group.end = lineEnd;
+        lines_.insert(lines_.begin() + qsizetype(*generalGroup) + 1, Line {setting, lineEnd});
+    } else {
+        lines_.insert(lines_.begin(), {Line {"[General]", lineEnd}, Line {setting, lineEnd}});
+    }
+}
+
+QByteArray SettingsFile::Content() const
+{
+    QByteArray content = byteOrderMark_ ? byteOrderMark : QByteArray();
+    for (const Line &line : lines_)
+        content += line.text + line.end;
+    return content;
+}
+
+QString SettingsFile::Write() const
+{
+    const QFileInfo target(fileName_);
+    // Root may write any file: the owner's write permission says whether the user wants it kept.
+    if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
+        return QStringLiteral("the file is read-only");
+    const std::filesystem::path folder = QFile::encodeName(target.path()).toStdString();
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (!error)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        if (error)
+            return QString::fromLocal8Bit(error.message().c_str());
+    }
+
+    // QSaveFile writes beside the file a link points to and renames over it. Unbuffered: a
+    // buffered QSaveFile commits a file cut short by a full disk (its flush drops the short
+    // count), while an unbuffered write reports every byte it did not write.
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return file.errorString();
+    const QByteArray content = Content();
+    const FileSizeSignalIgnored fileSizeSignalIgnored;
+    qint64 written = 0;
+    while (written < content.size()) {
+        const qint64 count = file.write(content.constData() + written, content.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        written += count;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
