@@ -61,12 +61,14 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     // 3. The answer, into XMLWeatherData.
     const QByteArray answer = DownloadForecast(place, settings);
 
-    // 4. The forecast window: its caption from the document's place name, then a row for each
+    // 4. The forecast window: its caption from the document's place name (outside text, so
+    //    masked and cut like any), then a row for each
     //    of the first three days. Every value is reached anew from the document element.
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
         throw Exception(NotAForecast(answer, settings.ForecastApiKey));
-    Form2->SetCaption(QStringLiteral("Het Weer in ") + weatherdata->Location()->Name());
+    Form2->SetCaption(QStringLiteral("Het Weer in ")
+                      + OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey));
 
     const DayRow rows[] = {
         {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1,

@@ -50,6 +50,10 @@ private slots:
     void temporaryFileReplacedDuringDownload();
     void selfSignedCertificateRefused();
     void plainHttpNamedForALocalStandIn();
+    void onlyLiteralLoopbackIsPlain_data();
+    void onlyLiteralLoopbackIsPlain();
+    void placeNameInTheCaption_data();
+    void placeNameInTheCaption();
 };
 
 void HostileTest::answers_data()
@@ -77,6 +81,11 @@ void HostileTest::answers_data()
     QTest::newRow("key echoed split by invisible characters")
         << 200 << xmlError("Invalid API key " + split(key)) << critical
         << "The forecast service answered: Invalid API key ********";
+    QTest::newRow("key echoed split by default-ignorable characters")
+        << 200
+        << xmlError(key.left(8) + QChar(0x034F) + key.mid(8, 8) + QChar(0x3164) + key.mid(16, 8) + QChar(0x115F)
+                    + key.mid(24, 4) + QChar(0xFFA0) + key.mid(28))
+        << critical << "The forecast service answered: ********";
     QTest::newRow("key echoed split, HTTP 429") << 429 << jsonError(429, "Slow down, " + split(key.toUpper()))
                                                 << warning << "429 Too Many Requests: Slow down, ********";
     // The declared encoding is UTF-16; the end tag on line 3 does not match.
@@ -190,6 +199,53 @@ void HostileTest::plainHttpNamedForALocalStandIn()
     QCOMPARE(ForecastSettings::Read().ServiceAddress, QStringLiteral("https://api.openweathermap.org"));
     fixture.WriteSettings(QStringLiteral("HTTP://[::1]:8080"), key);
     QCOMPARE(ForecastSettings::Read().ServiceAddress, QStringLiteral("http://[::1]:8080"));
+}
+
+void HostileTest::onlyLiteralLoopbackIsPlain_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("127.0.0.1") << "127.0.0.1:8080" << "http://127.0.0.1:8080";
+    QTest::newRow("127.255.255.254") << "127.255.255.254" << "http://127.255.255.254";
+    QTest::newRow("localhost") << "LocalHost:8080" << "http://LocalHost:8080";
+    QTest::newRow("[::1]") << "[::1]:8080" << "http://[::1]:8080";
+    QTest::newRow("short form 127.1") << "127.1" << "https://127.1";
+    QTest::newRow("number above 255") << "127.300.1.1:8080" << "https://127.300.1.1:8080";
+    QTest::newRow("leading zero") << "127.0.0.01" << "https://127.0.0.01";
+    QTest::newRow("five numbers") << "127.0.0.1.5" << "https://127.0.0.1.5";
+    QTest::newRow("a name that begins like one") << "127.0.0.1.example.org" << "https://127.0.0.1.example.org";
+    QTest::newRow("localhost as a subdomain") << "localhost.example.org" << "https://localhost.example.org";
+}
+
+void HostileTest::onlyLiteralLoopbackIsPlain()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, address);
+    ForecastFixture fixture;
+    fixture.WriteSettings(host, key);
+    QCOMPARE(ForecastSettings::Read().ServiceAddress, address);
+}
+
+void HostileTest::placeNameInTheCaption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("name that echoes the key") << "Utrecht " + split(key) << "Het Weer in Utrecht ********";
+    QTest::newRow("3 MiB name") << QString(3 << 20, u'x') << "Het Weer in " + QString(500, u'x') + u'…';
+}
+
+void HostileTest::placeNameInTheCaption()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    ForecastFixture fixture;
+    QByteArray forecast = readFile(testData(QStringLiteral("forecast_full.xml")));
+    const qsizetype start = forecast.indexOf("<name>") + 6;
+    forecast.replace(start, forecast.indexOf("</name>") - start, name.toUtf8());
+    fixture.service.ServeDocument(forecast, 200);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QCOMPARE(Form2->Caption(), caption);
 }
 
 VELMORA2_TEST_MAIN(HostileTest)
