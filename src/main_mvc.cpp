@@ -34,6 +34,7 @@ const QString temperatureSuffix = QStringLiteral("\u00A4 C");
 TForm1::TForm1(QWidget *Owner) : TForm(Owner), XMLWeatherData(new TXMLDocument(this))
 {
     setupUi(this);
+    btnGetWeatherData->OnClick = [this](QObject *Sender) { btnGetWeatherDataClick(Sender); };
     Loaded();
 }
 

@@ -18,9 +18,8 @@ public:
     /// The forecast document last loaded into it; a load that fails leaves the one before.
     TXMLDocument *XMLWeatherData;
 
-public slots:
-    /// The forecast controller, run by a click on btnGetWeatherData: asks the service for the
-    /// typed place's forecast and shows it in the forecast window.
+    /// The forecast controller, run by a click on btnGetWeatherData (its OnClick): asks the
+    /// service for the typed place's forecast and shows it in the forecast window.
     void btnGetWeatherDataClick(QObject *Sender);
 
 private:

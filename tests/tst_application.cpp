@@ -19,7 +19,7 @@ void clickRunning(const std::function<void()> &handler)
 {
     QWidget window;
     auto *button = new TButton(&window);
-    QObject::connect(button, &TButton::OnClick, button, [&handler](QObject *) { handler(); });
+    button->OnClick = [&handler](QObject *) { handler(); };
     window.show();
     QTest::mouseClick(button, Qt::LeftButton);
 }

@@ -6,8 +6,14 @@
 #include "platform/settings_file.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
+
+#include <stdexcept>
 
 namespace {
 // Counts the paint events of a widget.
@@ -31,6 +37,11 @@ private slots:
     void windowsLiveButIgnoreTheUser();
     void busyCursorEndsAfterFailure();
     void closingMainWindowEndsTheWait();
+    void boxOpenedDuringWaitTakesInput();
+    void composedTextIsDropped();
+    void jobExceptionReachesTheCaller();
+    void pressWhileClickRunsNeverClicks_data();
+    void pressWhileClickRunsNeverClicks();
 };
 
 void WaitingTest::windowsLiveButIgnoreTheUser()
@@ -71,7 +82,7 @@ void WaitingTest::windowsLiveButIgnoreTheUser()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht"));
     QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
-    QVERIFY(fixture.boxes.boxes.isEmpty());
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     // Nothing the user did during the wait is delivered after it.
     QTest::qWait(300);
     QCOMPARE(fixture.service.Requests().size(), 1);
@@ -114,15 +125,102 @@ void WaitingTest::closingMainWindowEndsTheWait()
         if (!service.Requests().isEmpty())
             Form1->close();
     });
+    QElapsedTimer sinceClose;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (!sinceClose.isValid() && !Form1->isVisible())
+            sinceClose.start();
+    });
     closer.start(50);
-    Application->Run(); // returns only when the loop ends: with the slow answer, after a minute
+    Application->Run(); // returns only when the loop ends and the transfer has stopped
     closer.stop();
+    // Stopping takes at most a second: libcurl asks whether to go on at least once a second.
+    QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
 
     QCOMPARE(service.Requests().size(), 1);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form2->isVisible());
     QVERIFY(!Busy::Active());
+}
+
+void WaitingTest::boxOpenedDuringWaitTakesInput()
+{
+    QWidget window;
+    window.show();
+    bool closedByKey = false;
+    bool closedByClick = false;
+    RunWhileBusy([&](std::stop_token) {
+        // Two boxes, opened on the main thread while this job waits; each closed by the user.
+        const auto open = [&](bool &closed, const std::function<void(QMessageBox &)> &close) {
+            QMetaObject::invokeMethod(&window, [&window, &closed, close] {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("System Error"), QStringLiteral("text"),
+                                QMessageBox::Ok, &window);
+                QTimer::singleShot(50, &box, [&box, close] { close(box); });
+                closed = box.exec() == QMessageBox::Ok;
+            }, Qt::BlockingQueuedConnection);
+        };
+        open(closedByKey, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
+        open(closedByClick, [](QMessageBox &box) { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
+    });
+    QVERIFY(closedByKey);
+    QVERIFY(closedByClick);
+}
+
+void WaitingTest::composedTextIsDropped()
+{
+    QLineEdit field;
+    field.show();
+    RunWhileBusy([&](std::stop_token) {
+        QMetaObject::invokeMethod(&field, [&field] {
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("日本"));
+            QCoreApplication::sendEvent(&field, &composed);
+        }, Qt::BlockingQueuedConnection);
+    });
+    QCOMPARE(field.text(), QString());
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("日本"));
+    QCoreApplication::sendEvent(&field, &composed);
+    QCOMPARE(field.text(), QStringLiteral("日本"));
+}
+
+void WaitingTest::jobExceptionReachesTheCaller()
+{
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             RunWhileBusy([](std::stop_token) { throw std::runtime_error("out of memory"); }));
+    QVERIFY(!Busy::Active());
+}
+
+void WaitingTest::pressWhileClickRunsNeverClicks_data()
+{
+    QTest::addColumn<bool>("animated");
+    // An accessibility press holds the button down and clicks it a tenth of a second later,
+    // after the click that was running has ended.
+    QTest::newRow("accessibility press in the last moment") << true;
+    QTest::newRow("click while a box of the click is open") << false;
+}
+
+void WaitingTest::pressWhileClickRunsNeverClicks()
+{
+    QFETCH(bool, animated);
+    QWidget window;
+    auto *button = new TButton(&window);
+    window.show();
+    int clicks = 0;
+    button->OnClick = [&](QObject *) {
+        if (++clicks > 1)
+            return;
+        if (animated)
+            button->animateClick();
+        else
+            button->click();
+    };
+    button->click();
+    QTest::qWait(300);
+    QCOMPARE(clicks, 1);
+    // The next press is the user's own, and clicks.
+    button->click();
+    QCOMPARE(clicks, 2);
 }
 
 VELMORA2_TEST_MAIN(WaitingTest)

@@ -81,13 +81,3 @@ void TApplication::HandleException() noexcept
         // Showing the box failed as well (out of memory); there is nobody left to tell.
     }
 }
-
-bool TApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        HandleException();
-        return false;
-    }
-}

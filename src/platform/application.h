@@ -10,10 +10,12 @@ class Exception;
 class TForm;
 
 /// The application object: the title, the windows it owns, the event loop, and the error box
-/// for exceptions that escape event handlers. There is one, reachable as `Application`.
-/// Exceptions stop before they reach Qt: a button's click handler hands them to
-/// HandleException, notify() catches what escapes any other handler, and the entry point what
-/// escapes start-up.
+/// for exceptions that end an event handler. There is one, reachable as `Application`.
+/// Exceptions stop in the program's own code, never in Qt's: a button runs its click handler
+/// inside its own try and hands what it throws to HandleException, and the entry point does
+/// the same for start-up. The program's other handlers (painting, closing) throw nothing; an
+/// exception that escaped one would end the program (std::terminate), as nothing in Qt's
+/// frames may catch it.
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -56,10 +58,6 @@ public:
     /// To be called inside a catch block: drops an EAbort, shows any other Exception, and
     /// shows an empty box for anything thrown that is not of the Exception family.
     void HandleException() noexcept;
-
-    /// Dispatches the event as QApplication does; an exception escaping a handler of ours is
-    /// handled here, so it never travels on through Qt's event loop.
-    bool notify(QObject *receiver, QEvent *event) override;
 
 private:
     void Adopt(std::unique_ptr<TForm> form);

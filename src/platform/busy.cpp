@@ -1,22 +1,21 @@
 #include "platform/busy.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
+#include <exception>
 #include <thread>
 
 namespace {
 int depth = 0;
 
-// Drops the user's input to every window of the program.
-class InputDropper : public QObject
+bool isUserInput(QEvent::Type type)
 {
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
+    switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -32,10 +31,33 @@ public:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::Drop:
+        case QEvent::InputMethod:
             return true;
         default:
             return false;
-        }
+    }
+}
+
+// Whether `receiver` belongs to the modal window in front, if there is one. Input reaches a
+// widget first through its window's QWindow, then the widget itself.
+bool inModalWindow(QObject *receiver)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (const auto *window = qobject_cast<QWindow *>(receiver))
+        return window == modal->windowHandle();
+    const auto *widget = qobject_cast<QWidget *>(receiver);
+    return widget && widget->window() == modal;
+}
+
+// Drops the user's input to every window of the program but a modal one in front.
+class InputDropper : public QObject
+{
+public:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        return isUserInput(event->type()) && !inModalWindow(receiver);
     }
 };
 
@@ -68,23 +90,34 @@ bool Busy::Active()
     return depth > 0;
 }
 
-bool RunWhileBusy(const std::function<void(const std::atomic<bool> &cancel)> &job)
+bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
 {
     // Busy before the job starts: making it busy delivers the events waiting, and a quit of
     // the loop delivered before the loop runs would be lost.
     const Busy busy;
     std::atomic<bool> ended = false;
-    std::atomic<bool> cancel = false;
+    std::exception_ptr failure;
+    bool stopped = false;
     QEventLoop loop;
-    std::thread worker([&] {
-        job(cancel);
-        ended = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Ends when the job has ended, or at once when the application quits: quitting ends every
-    // event loop of the thread.
-    loop.exec();
-    cancel = !ended;
-    worker.join();
-    return !cancel;
+    {
+        // Declared after the loop, so joined before the loop is gone, also when this throws.
+        std::jthread worker([&](std::stop_token stop) {
+            try {
+                job(stop);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // Ends when the job has ended, or at once when the application quits: quitting ends
+        // every event loop of the thread.
+        loop.exec();
+        stopped = !ended;
+        if (stopped)
+            worker.request_stop();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stopped;
 }

@@ -3,19 +3,31 @@
 #include "platform/application.h"
 #include "platform/busy.h"
 
+#include <utility>
+
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {
     setAutoDefault(false);
     setDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] {
-        // A click that reaches the button while the program waits, through the accessibility
-        // interface, is dropped like the user's other input then.
-        if (Busy::Active())
-            return;
-        try {
-            emit OnClick(this);
-        } catch (...) {
-            Application->HandleException();
-        }
-    });
+    // A press through the accessibility interface holds the button down and clicks it a tenth
+    // of a second later; a release comes before every click.
+    connect(this, &QAbstractButton::released, this,
+            [this] { dropNextClick_ = std::exchange(pressedWhileRunning_, false); });
+    connect(this, &QAbstractButton::clicked, this, &TButton::Click);
+}
+
+void TButton::Click()
+{
+    // A click that reaches the button while the program waits (through the accessibility
+    // interface), or while its handler runs, is dropped like the user's other input then.
+    if (std::exchange(dropNextClick_, false) || running_ || Busy::Active() || !OnClick)
+        return;
+    running_ = true;
+    try {
+        OnClick(this);
+    } catch (...) {
+        Application->HandleException();
+    }
+    running_ = false;
+    pressedWhileRunning_ = isDown();
 }

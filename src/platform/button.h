@@ -2,10 +2,14 @@
 
 #include <QPushButton>
 
+#include <functional>
+
 /// A push button that is neither a default nor a cancel button: Enter and Escape elsewhere in
-/// its window do not press it. Its click reaches the program as OnClick; an exception thrown
-/// by the handler is shown by the application object and never enters Qt's event loop. While
-/// the program is busy (see Busy), clicks are ignored.
+/// its window do not press it. A click runs OnClick, inside the button's own try: an exception
+/// it throws is shown by the application object (see TApplication::HandleException) and never
+/// reaches Qt. A click is ignored while the program is busy (see Busy), while the button's
+/// own OnClick runs (during its wait or a box it shows), and when it comes from a press made
+/// then, however late it lands: OnClick never runs twice at once.
 class TButton : public QPushButton
 {
     Q_OBJECT
@@ -13,7 +17,13 @@ class TButton : public QPushButton
 public:
     explicit TButton(QWidget *parent = nullptr);
 
-signals:
-    /// The button was clicked; `Sender` is the button.
-    void OnClick(QObject *Sender);
+    /// What a click does; `Sender` is the button. Nothing when empty.
+    std::function<void(QObject *Sender)> OnClick;
+
+private:
+    void Click();
+
+    bool running_ = false;
+    bool pressedWhileRunning_ = false; ///< the button was down when OnClick ended
+    bool dropNextClick_ = false; ///< the click now being released comes from such a press
 };

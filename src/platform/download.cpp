@@ -8,8 +8,8 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <atomic>
 #include <memory>
+#include <stop_token>
 
 namespace {
 // libcurl, with the TLS, Kerberos, LDAP and SSH libraries it brings along, is loaded at the
@@ -68,35 +68,45 @@ struct Transfer
     qint64 maxBytes = 0;
     bool tooLarge = false;
     QByteArray statusLine;
-    const std::atomic<bool> *cancel = nullptr;
+    std::stop_token stop;
 };
 
-size_t receiveBody(char *data, size_t size, size_t count, void *user)
+// libcurl's callbacks are called from C: nothing may be thrown through them. A result other
+// than the number of bytes given (here 0) makes libcurl stop with a write error.
+size_t receiveBody(char *data, size_t size, size_t count, void *user) noexcept
 {
     auto *transfer = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
     if (transfer->body.size() + qint64(bytes) > transfer->maxBytes) {
         transfer->tooLarge = true;
-        return 0; // makes curl stop with a write error
+        return 0;
     }
-    transfer->body.append(data, qsizetype(bytes));
+    try {
+        transfer->body.append(data, qsizetype(bytes));
+    } catch (...) {
+        return 0;
+    }
     return bytes;
 }
 
-size_t receiveHeader(char *data, size_t size, size_t count, void *user)
+size_t receiveHeader(char *data, size_t size, size_t count, void *user) noexcept
 {
     auto *transfer = static_cast<Transfer *>(user);
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    if (line.startsWith("HTTP/"))
-        transfer->statusLine = line; // the last one counts after redirects
+    try {
+        const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+        if (line.startsWith("HTTP/"))
+            transfer->statusLine = line; // the last one counts after redirects
+    } catch (...) {
+        return 0;
+    }
     return size * count;
 }
 
 // Called now and then during the transfer, also while nothing arrives: a non-zero result
 // makes curl stop.
-int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
 {
-    return static_cast<Transfer *>(user)->cancel->load() ? 1 : 0;
+    return static_cast<Transfer *>(user)->stop.stop_requested() ? 1 : 0;
 }
 
 // "HTTP/1.1 404 Not Found" gives "404 Not Found".
@@ -153,30 +163,49 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     transfer.maxBytes = limits.maxBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
+    // A request over HTTPS is never redirected to plain HTTP.
+    const char *redirectProtocols = url.startsWith(QLatin1String("https://")) ? "https" : "http,https";
     CURL *c = curl.get();
-    library.easy_setopt(c, CURLOPT_URL, address.constData());
-    library.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    library.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    library.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    library.easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    library.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(limits.connectTimeout.count()));
-    library.easy_setopt(c, CURLOPT_TIMEOUT, long(limits.timeout.count()));
-    library.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
-    library.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    library.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    library.easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveBody);
-    library.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    library.easy_setopt(c, CURLOPT_HEADERFUNCTION, receiveHeader);
-    library.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    library.easy_setopt(c, CURLOPT_USERAGENT, "Velmora2");
-    library.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    library.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    library.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    // Every option is checked: a libcurl that refuses one (an older one that does not know it)
+    // would otherwise leave a protection out without a word.
+    QString refused;
+    const auto set = [&](CURLoption option, const char *name, auto value) {
+        if (!refused.isEmpty())
+            return;
+        if (const CURLcode code = library.easy_setopt(c, option, value); code != CURLE_OK)
+            refused = QStringLiteral("libcurl refused the option %1: %2")
+                          .arg(QLatin1String(name), QString::fromUtf8(library.easy_strerror(code)));
+    };
+    set(CURLOPT_URL, "CURLOPT_URL", address.constData());
+    set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", redirectProtocols);
+    set(CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L);
+    set(CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L);
+    set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 1L);
+    set(CURLOPT_MAXREDIRS, "CURLOPT_MAXREDIRS", limits.maxRedirects);
+    set(CURLOPT_CONNECTTIMEOUT, "CURLOPT_CONNECTTIMEOUT", long(limits.connectTimeout.count()));
+    set(CURLOPT_TIMEOUT, "CURLOPT_TIMEOUT", long(limits.timeout.count()));
+    set(CURLOPT_MAXFILESIZE_LARGE, "CURLOPT_MAXFILESIZE_LARGE", curl_off_t(limits.maxBytes));
+    set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+    // Leaves a name look-up that is still waiting for its server behind instead of waiting
+    // for it: the timeout then bounds the look-up too, and cancelling is not held up by it.
+    set(CURLOPT_QUICK_EXIT, "CURLOPT_QUICK_EXIT", 1L);
+    set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", errorText);
+    set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", receiveBody);
+    set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", &transfer);
+    set(CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", receiveHeader);
+    set(CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", &transfer);
+    set(CURLOPT_USERAGENT, "CURLOPT_USERAGENT", "Velmora2");
+    set(CURLOPT_XFERINFOFUNCTION, "CURLOPT_XFERINFOFUNCTION", checkCancel);
+    set(CURLOPT_XFERINFODATA, "CURLOPT_XFERINFODATA", &transfer);
+    set(CURLOPT_NOPROGRESS, "CURLOPT_NOPROGRESS", 0L);
+    if (!refused.isEmpty())
+        return TransferFailure(CURLE_UNKNOWN_OPTION, refused, false, 0);
 
     // The transfer runs on a thread of its own, so that the windows keep painting meanwhile.
     CURLcode code = CURLE_OK;
-    const bool completed = RunWhileBusy([&](const std::atomic<bool> &cancel) {
-        transfer.cancel = &cancel;
+    const bool completed = RunWhileBusy([&](std::stop_token stop) {
+        transfer.stop = std::move(stop);
         code = library.easy_perform(c);
     });
     if (!completed)

@@ -43,8 +43,11 @@ struct DownloadLimits
 };
 
 /// Fetches `url` (http or https; the peer's certificate and name are checked) with a GET into
-/// the open `file`, following redirects to http or https only, and leaves the file positioned
+/// the open `file`, following redirects to http or https only (from an https URL to https
+/// only), and leaves the file positioned
 /// at its start. Anything but a successful answer leaves the file empty. While the transfer
 /// runs, the event loop goes on, busy (see Busy); when the application quits meanwhile, the
-/// transfer is stopped and the result is Cancelled.
+/// transfer is stopped and the result is Cancelled. `limits.timeout` bounds the whole
+/// transfer, the name look-up included. A libcurl option that libcurl refuses fails the
+/// download before anything is sent (TransferFailed, the text naming the option).
 DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {});
