@@ -242,6 +242,9 @@ public:
     Ref<IXMLsunType> Sun() override;
     Ref<IXMLforecastType> Forecast() override;
     void SetCredit(const QString &Value) override;
+
+protected:
+    ~TXMLweatherdataType() override = default;
 };
 
 class TXMLlocationType : public TImplements<TXMLNode, IXMLlocationType>
@@ -259,6 +262,9 @@ public:
     void SetType(const QString &Value) override;
     void SetCountry(const QString &Value) override;
     void SetTimezone(const QString &Value) override;
+
+protected:
+    ~TXMLlocationType() override = default;
 };
 
 class TXMLlocationType2 : public TImplements<TXMLNode, IXMLlocationType2>
@@ -276,6 +282,9 @@ public:
     void SetLongitude(const QString &Value) override;
     void SetGeobase(const QString &Value) override;
     void SetGeobaseid(int Value) override;
+
+protected:
+    ~TXMLlocationType2() override = default;
 };
 
 class TXMLmetaType : public TImplements<TXMLNode, IXMLmetaType>
@@ -289,6 +298,9 @@ public:
     void SetLastupdate(const QString &Value) override;
     void SetCalctime(const QString &Value) override;
     void SetNextupdate(const QString &Value) override;
+
+protected:
+    ~TXMLmetaType() override = default;
 };
 
 class TXMLsunType : public TImplements<TXMLNode, IXMLsunType>
@@ -300,6 +312,9 @@ public:
     QString Set() override;
     void SetRise(const QString &Value) override;
     void SetSet(const QString &Value) override;
+
+protected:
+    ~TXMLsunType() override = default;
 };
 
 class TXMLforecastType : public TImplements<TXMLNodeCollection, IXMLforecastType>
@@ -311,6 +326,9 @@ public:
     Ref<IXMLtimeType> Time(int Index) override;
     Ref<IXMLtimeType> AppendTime() override;
     Ref<IXMLtimeType> InsertTime(int Index) override;
+
+protected:
+    ~TXMLforecastType() override = default;
 };
 
 class TXMLtimeType : public TImplements<TXMLNode, IXMLtimeType>
@@ -330,6 +348,9 @@ public:
     Ref<IXMLcloudsType> Clouds() override;
     void SetDay(const QString &Value) override;
     void SetPrecipitation(const QString &Value) override;
+
+protected:
+    ~TXMLtimeType() override = default;
 };
 
 class TXMLsymbolType : public TImplements<TXMLNode, IXMLsymbolType>
@@ -343,6 +364,9 @@ public:
     void SetNumber(int Value) override;
     void SetName(const QString &Value) override;
     void SetVar(const QString &Value) override;
+
+protected:
+    ~TXMLsymbolType() override = default;
 };
 
 class TXMLwindDirectionType : public TImplements<TXMLNode, IXMLwindDirectionType>
@@ -356,6 +380,9 @@ public:
     void SetDeg(int Value) override;
     void SetCode(const QString &Value) override;
     void SetName(const QString &Value) override;
+
+protected:
+    ~TXMLwindDirectionType() override = default;
 };
 
 class TXMLwindSpeedType : public TImplements<TXMLNode, IXMLwindSpeedType>
@@ -367,6 +394,9 @@ public:
     QString Name() override;
     void SetMps(const QString &Value) override;
     void SetName(const QString &Value) override;
+
+protected:
+    ~TXMLwindSpeedType() override = default;
 };
 
 class TXMLtemperatureType : public TImplements<TXMLNode, IXMLtemperatureType>
@@ -386,6 +416,9 @@ public:
     void SetNight(const QString &Value) override;
     void SetEve(const QString &Value) override;
     void SetMorn(const QString &Value) override;
+
+protected:
+    ~TXMLtemperatureType() override = default;
 };
 
 class TXMLpressureType : public TImplements<TXMLNode, IXMLpressureType>
@@ -397,6 +430,9 @@ public:
     QString Value() override;
     void SetUnit(const QString &Value) override;
     void SetValue(const QString &Value) override;
+
+protected:
+    ~TXMLpressureType() override = default;
 };
 
 class TXMLhumidityType : public TImplements<TXMLNode, IXMLhumidityType>
@@ -408,6 +444,9 @@ public:
     QString Unit() override;
     void SetValue(int Value) override;
     void SetUnit(const QString &Value) override;
+
+protected:
+    ~TXMLhumidityType() override = default;
 };
 
 class TXMLcloudsType : public TImplements<TXMLNode, IXMLcloudsType>
@@ -421,6 +460,9 @@ public:
     void SetValue(const QString &Value) override;
     void SetAll(int Value) override;
     void SetUnit(const QString &Value) override;
+
+protected:
+    ~TXMLcloudsType() override = default;
 };
 
 /// The document element "weatherdata" of `Doc`, bound afresh; null when the document element

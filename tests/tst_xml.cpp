@@ -24,6 +24,7 @@ private slots:
     void attributeAccessorAndNullOption();
     void namespacedLookup();
     void interfaceQueries();
+    void twoObjectsForOneElementAgree();
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
@@ -213,8 +214,33 @@ void XmlTest::interfaceQueries()
     QVERIFY(Supports<IXMLDocument>(static_cast<IXMLDocument *>(&document)));
     QVERIFY(!Supports<IXMLNode>(static_cast<IXMLDocument *>(&document)));
     QVERIFY(!Supports<IXMLNode>(static_cast<IInterface *>(nullptr)));
+    // Asked for the root interface, each object answers with its own root sub-object.
+    const auto root = [](IInterface *object) { return static_cast<IInterface *>(object->QueryInterface(IInterface::IID)); };
+    QCOMPARE(root(asNode.get()), static_cast<IInterface *>(asNode.get()));
+    QCOMPARE(root(weatherdata->ChildNodes().get()), static_cast<IInterface *>(weatherdata->ChildNodes().get()));
+    QCOMPARE(root(static_cast<IXMLDocument *>(&document)), static_cast<IInterface *>(&document));
     // A text element is a plain node: asking it for a bound interface gives null, not an error.
     QVERIFY(!Supports<IXMLlocationType>(weatherdata->ChildNodes()->Nodes(QStringLiteral("credit"))));
+}
+
+void XmlTest::twoObjectsForOneElementAgree()
+{
+    // A plain object for the document element, then a bound one for the same element: a child
+    // added through one is seen through the other, and not added a second time.
+    TXMLDocument document;
+    loadText(document, "<weatherdata><location><name>Utrecht</name></location></weatherdata>");
+    const Ref<IXMLNode> plain = document.DocumentElement();
+    QCOMPARE(plain->ChildNodes()->Count(), 1);
+    const auto weatherdata = BindWeatherData(&document);
+    QVERIFY(static_cast<IXMLNode *>(weatherdata.get()) != plain.get());
+    weatherdata->SetCredit(QStringLiteral("bound"));
+    QCOMPARE(plain->ChildNodes()->Count(), 2);
+    QCOMPARE(plain->ChildNodes()->Nodes(QStringLiteral("credit"))->Text(), QStringLiteral("bound"));
+    plain->ChildNodes()->Nodes(QStringLiteral("credit"))->SetText(QStringLiteral("plain"));
+    QCOMPARE(weatherdata->Credit(), QStringLiteral("plain"));
+    QCOMPARE(plain->XML().count(QLatin1String("<credit>")), 1);
+    // The location object made before the addition is still the one the list gives.
+    QCOMPARE(plain->ChildNodes()->Nodes(0)->ChildNodes()->Nodes(0)->Text(), QStringLiteral("Utrecht"));
 }
 
 void XmlTest::nullReferenceRaises()

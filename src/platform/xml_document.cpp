@@ -62,8 +62,10 @@ TXMLDocument::~TXMLDocument() = default;
 
 void *TXMLDocument::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLDocument::IID || iid == IInterface::IID)
+    if (iid == IXMLDocument::IID)
         return static_cast<IXMLDocument *>(this);
+    if (iid == IInterface::IID)
+        return static_cast<IInterface *>(this);
     return nullptr;
 }
 
@@ -79,7 +81,7 @@ void TXMLDocument::Activate(std::unique_ptr<XMLDocumentData> data)
     data->options = options_;
     // From here on the references to its nodes keep the document alive.
     data_ = data.release();
-    documentNode_ = Ref<TXMLNode>(CreateNode<TXMLNode>(XMLNodeInit {data_, data_->dom, {}}));
+    documentNode_ = Ref<TXMLNode>(CreateNode<TXMLNode>(XMLNodeInit {data_, data_->dom.internal_object(), nullptr}));
 }
 
 void TXMLDocument::LoadFromFile(const QString &fileName)

@@ -91,9 +91,9 @@ void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
     return init.document->Allocate(size, alignment);
 }
 
-TXMLNode *KeepNodeObject(const XMLNodeInit &init, TXMLNode *object, void (*destroy)(TXMLNode *))
+TXMLNode *TXMLNode::Keep(const XMLNodeInit &init, TXMLNode *object)
 {
-    init.document->objects.push_back({object, destroy});
+    init.document->objects.push_back({object, &TXMLNode::Destroy});
     return object;
 }
 
@@ -106,8 +106,10 @@ TXMLNodeList::TXMLNodeList(TXMLNode &owner, const XMLNodeInit &where, Kind kind)
 
 void *TXMLNodeList::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLNodeList::IID || iid == IInterface::IID)
+    if (iid == IXMLNodeList::IID)
         return static_cast<IXMLNodeList *>(this);
+    if (iid == IInterface::IID)
+        return static_cast<IInterface *>(this);
     return nullptr;
 }
 
@@ -129,9 +131,13 @@ TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attrib
 
 void TXMLNodeList::Build()
 {
-    if (built_)
+    if (built_ && builtAt_ == document_.changes)
         return;
-    entries_.clear();
+    // Listed anew after any change to the document, also one made through another node
+    // object for the same node. The layer only adds nodes, so the nodes listed before stand
+    // in the same order among the new ones, and keep the objects made for them.
+    std::pmr::vector<Entry> before(&document_.arena);
+    before.swap(entries_);
     if (attribute_) {
         // An attribute has neither children nor attributes.
     } else if (kind_ == Kind::Children) {
@@ -143,7 +149,18 @@ void TXMLNodeList::Build()
         for (pugi::xml_attribute attribute : node_.attributes())
             entries_.push_back(EntryFor(node_, attribute));
     }
+    auto kept = before.begin();
+    for (Entry &entry : entries_) {
+        if (kept != before.end() && kept->node == entry.node && kept->attribute == entry.attribute)
+            entry.object = (kept++)->object;
+    }
     built_ = true;
+    builtAt_ = document_.changes;
+}
+
+void TXMLNodeList::Changed()
+{
+    builtAt_ = ++document_.changes;
 }
 
 int TXMLNodeList::Count()
@@ -218,7 +235,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
     if (!entry.object) {
         const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
         const NodeFactory factory = element ? ClassFor(entry.node) : &CreateNode<TXMLNode>;
-        entry.object = factory(XMLNodeInit {&document_, entry.node, entry.attribute});
+        entry.object = factory(XMLNodeInit {&document_, entry.node.internal_object(), entry.attribute.internal_object()});
         entry.object->AfterConstruction();
     }
     return entry.object;
@@ -238,6 +255,7 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
         created.set_name(name.constData());
     const size_t position = atEnd ? entries_.size() : size_t(index);
     entries_.insert(entries_.begin() + ptrdiff_t(position), EntryFor(created, {}));
+    Changed();
     return int(position);
 }
 
@@ -259,6 +277,7 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
         throw Exception(
             QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
     entries_.push_back(EntryFor(node_, created));
+    Changed();
     return int(entries_.size() - 1);
 }
 
@@ -314,6 +333,16 @@ NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
 TXMLNode::TXMLNode(const XMLNodeInit &init) : document_(init.document), node_(init.node), attribute_(init.attribute)
 {}
 
+pugi::xml_node TXMLNode::Node() const
+{
+    return pugi::xml_node(node_);
+}
+
+pugi::xml_attribute TXMLNode::Attribute() const
+{
+    return pugi::xml_attribute(attribute_);
+}
+
 TXMLNode::~TXMLNode()
 {
     if (children_)
@@ -324,8 +353,10 @@ TXMLNode::~TXMLNode()
 
 void *TXMLNode::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLNode::IID || iid == IInterface::IID)
+    if (iid == IXMLNode::IID)
         return static_cast<IXMLNode *>(this);
+    if (iid == IInterface::IID)
+        return static_cast<IInterface *>(this);
     return nullptr;
 }
 
@@ -374,9 +405,9 @@ IXMLNodeList &TXMLNode::AttributeList()
 
 TNodeType TXMLNode::NodeType() const
 {
-    if (attribute_)
+    if (Attribute())
         return TNodeType::Attribute;
-    switch (node_.type()) {
+    switch (Node().type()) {
     case pugi::node_element:
         return TNodeType::Element;
     case pugi::node_pcdata:
@@ -394,7 +425,7 @@ QString TXMLNode::NodeName() const
 {
     switch (NodeType()) {
     case TNodeType::Attribute:
-        return QString::fromUtf8(attribute_.name());
+        return QString::fromUtf8(Attribute().name());
     case TNodeType::Text:
         return QStringLiteral("#text");
     case TNodeType::CData:
@@ -402,22 +433,22 @@ QString TXMLNode::NodeName() const
     case TNodeType::Document:
         return QStringLiteral("#document");
     default:
-        return QString::fromUtf8(node_.name());
+        return QString::fromUtf8(Node().name());
     }
 }
 
 QString TXMLNode::LocalName() const
 {
-    if (attribute_)
-        return QString::fromUtf8(localPart(attribute_.name()));
-    if (node_.type() == pugi::node_element)
-        return QString::fromUtf8(localPart(node_.name()));
+    if (Attribute())
+        return QString::fromUtf8(localPart(Attribute().name()));
+    if (Node().type() == pugi::node_element)
+        return QString::fromUtf8(localPart(Node().name()));
     return NodeName();
 }
 
 QString TXMLNode::NamespaceURI() const
 {
-    return NamespaceOf(*document_, node_, attribute_);
+    return NamespaceOf(*document_, Node(), Attribute());
 }
 
 Ref<IXMLNodeList> TXMLNode::ChildNodes()
@@ -432,22 +463,22 @@ Ref<IXMLNodeList> TXMLNode::AttributeNodes()
 
 QString TXMLNode::Text()
 {
-    if (attribute_)
-        return QString::fromUtf8(attribute_.value());
-    if (node_.type() == pugi::node_element)
+    if (Attribute())
+        return QString::fromUtf8(Attribute().value());
+    if (Node().type() == pugi::node_element)
         return QString::fromUtf8(Children().TextHolder().value());
-    return QString::fromUtf8(node_.value());
+    return QString::fromUtf8(Node().value());
 }
 
 void TXMLNode::SetText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (attribute_)
-        attribute_.set_value(utf8.constData());
-    else if (node_.type() == pugi::node_element)
+    if (Attribute())
+        Attribute().set_value(utf8.constData());
+    else if (Node().type() == pugi::node_element)
         Children().TextHolder().set_value(utf8.constData());
     else
-        node_.set_value(utf8.constData());
+        Node().set_value(utf8.constData());
 }
 
 Variant TXMLNode::NodeValue()
@@ -463,7 +494,7 @@ void TXMLNode::SetNodeValue(const Variant &value)
 
 Variant TXMLNode::GetAttribute(const QString &name)
 {
-    const pugi::xml_node element = NodeType() == TNodeType::Element ? node_ : pugi::xml_node();
+    const pugi::xml_node element = NodeType() == TNodeType::Element ? Node() : pugi::xml_node();
     if (const pugi::xml_attribute a = element.attribute(name.toUtf8().constData()))
         return Variant(QString::fromUtf8(a.value()));
     return Options() & doAttrNull ? Variant() : Variant(QString());
@@ -475,7 +506,7 @@ void TXMLNode::SetAttribute(const QString &name, const Variant &value)
     if (utf8.startsWith("xmlns"))
         document_->namespaces = true;
     pugi::xml_attribute a
-        = NodeType() == TNodeType::Element ? node_.attribute(utf8.constData()) : pugi::xml_attribute();
+        = NodeType() == TNodeType::Element ? Node().attribute(utf8.constData()) : pugi::xml_attribute();
     if (!a)
         a = Attributes().AttributeAt(Attributes().AppendAttribute(utf8));
     a.set_value(value.ToText().toUtf8().constData());
@@ -489,10 +520,10 @@ Ref<IXMLNode> TXMLNode::AddChild(const QString &tagName, int index)
 
 QString TXMLNode::XML() const
 {
-    if (attribute_)
-        return QStringLiteral("%1=\"%2\"").arg(NodeName(), QString::fromUtf8(attribute_.value()));
+    if (Attribute())
+        return QStringLiteral("%1=\"%2\"").arg(NodeName(), QString::fromUtf8(Attribute().value()));
     StringWriter writer;
-    node_.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
+    Node().print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
     return QString::fromUtf8(writer.text);
 }
 

@@ -6,10 +6,16 @@
 #include <QFlags>
 #include <QString>
 
-#include <pugixml.hpp>
 
 #include <cstddef>
 #include <new>
+
+namespace pugi {
+class xml_attribute;
+class xml_node;
+struct xml_attribute_struct;
+struct xml_node_struct;
+} // namespace pugi
 
 class IXMLNodeList;
 class TXMLNode;
@@ -111,26 +117,20 @@ public:
 struct XMLNodeInit
 {
     XMLDocumentData *document;
-    pugi::xml_node node; ///< the node itself, or for an attribute its element
-    pugi::xml_attribute attribute; ///< set for an attribute node
+    pugi::xml_node_struct *node; ///< the node itself, or for an attribute its element
+    pugi::xml_attribute_struct *attribute; ///< set for an attribute node, else null
 };
 
 /// Makes a node object of some node class for the XML layer.
 using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
 
-/// For CreateNode: memory for a node object from its document's store, and the object handed
-/// to the store, which destroys it with `destroy` when the document goes.
+/// For CreateNode: memory for a node object from its document's store.
 void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment);
-TXMLNode *KeepNodeObject(const XMLNodeInit &init, TXMLNode *object, void (*destroy)(TXMLNode *));
 
 /// The factory for node class T: the object lives in its document's store for as long as the
 /// document does.
 template<class T>
-TXMLNode *CreateNode(const XMLNodeInit &init)
-{
-    T *object = new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init);
-    return KeepNodeObject(init, object, [](TXMLNode *node) { static_cast<T *>(node)->~T(); });
-}
+TXMLNode *CreateNode(const XMLNodeInit &init);
 
 /// The platform's node object: a view of one DOM node that reads and writes the document on
 /// every call and keeps only its lists of child and attribute node objects. Node objects
@@ -142,9 +142,6 @@ public:
     explicit TXMLNode(const XMLNodeInit &init);
     TXMLNode(const TXMLNode &) = delete;
     TXMLNode &operator=(const TXMLNode &) = delete;
-
-    /// Called by the document's store when the document goes; a node object is never deleted.
-    ~TXMLNode() override;
 
     void *QueryInterface(const QUuid &iid) override;
     void AddRef() noexcept override;
@@ -170,6 +167,10 @@ public:
     IXMLNodeList &ChildList();
     IXMLNodeList &AttributeList();
 
+    /// Hands a node object just made in its document's store to the store, which destroys it
+    /// when the document goes; returns the object.
+    static TXMLNode *Keep(const XMLNodeInit &init, TXMLNode *object);
+
     /// Runs once the layer has made the object, before anyone uses it; node classes register
     /// their child classes here.
     virtual void AfterConstruction() {}
@@ -186,19 +187,32 @@ public:
     }
 
 protected:
+    /// Run by the document's store when the document goes: a node object lives in the store's
+    /// memory and is never deleted or made anywhere else.
+    ~TXMLNode() override;
+
     /// The lists, made in the document's store when first needed.
     TXMLNodeList &Children();
     TXMLNodeList &Attributes();
 
 private:
     TXMLDocOptions Options() const;
+    static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
+    pugi::xml_node Node() const;
+    pugi::xml_attribute Attribute() const;
 
     XMLDocumentData *document_;
-    pugi::xml_node node_;
-    pugi::xml_attribute attribute_;
+    pugi::xml_node_struct *node_;
+    pugi::xml_attribute_struct *attribute_;
     TXMLNodeList *children_ = nullptr;
     TXMLNodeList *attributes_ = nullptr;
 };
+
+template<class T>
+TXMLNode *CreateNode(const XMLNodeInit &init)
+{
+    return TXMLNode::Keep(init, new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init));
+}
 
 /// A node whose children named by its item tag, and implementing its item interface, are its
 /// items, in document order.
@@ -216,6 +230,7 @@ protected:
     /// Inserts a new item element at `index` of the child list (-1 for the end) and returns
     /// it; without an item tag raises "ItemTag property is not initialized".
     Ref<IXMLNode> AddItem(int index);
+    ~TXMLNodeCollection() override = default;
 
 private:
     bool IsItem(int childIndex);

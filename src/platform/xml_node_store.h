@@ -7,6 +7,8 @@
 
 #include "platform/xml_node.h"
 
+#include <pugixml.hpp>
+
 #include <memory_resource>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct XMLDocumentData
     /// namespace and the layer skips looking namespaces up.
     bool namespaces = false;
     int references = 0;
+    /// How many nodes were added to the document through the layer: a list built before the
+    /// last addition lists its nodes anew.
+    unsigned changes = 0;
     std::pmr::monotonic_buffer_resource arena;
 
     struct Kept
@@ -107,6 +112,8 @@ private:
 
     static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
     void Build();
+    /// Counts a node this list added to the document, and keeps the list as it is now.
+    void Changed();
     int IndexOf(QStringView name);
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
     NodeFactory ClassFor(pugi::xml_node child) const;
@@ -117,6 +124,7 @@ private:
     pugi::xml_attribute attribute_;
     Kind kind_;
     bool built_ = false;
+    unsigned builtAt_ = 0; ///< the document's changes when the list was built
     std::pmr::vector<Entry> entries_;
     std::pmr::vector<ChildClass> childClasses_;
 };
