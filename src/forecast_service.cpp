@@ -31,7 +31,7 @@ std::optional<HostSetting> parseHost(const QString &text)
     // A host name or address with an optional port, nothing that could change the request.
     static const QRegularExpression form(
         QRegularExpression::anchoredPattern(
-            R"((?:(https?)://)?(([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?))"),
+            QStringLiteral(R"((?:(https?)://)?(([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?))")),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
@@ -48,7 +48,7 @@ bool isLoopback(const QString &host)
 {
     static const QRegularExpression loopback(
         QRegularExpression::anchoredPattern(
-            R"(localhost|\[::1\]|127(?:\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3})"),
+            QStringLiteral(R"(localhost|\[::1\]|127(?:\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3})")),
         QRegularExpression::CaseInsensitiveOption);
     return loopback.match(host).hasMatch();
 }

@@ -29,7 +29,7 @@ class ApplicationTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void titleBeforeItIsSet_data();
     void titleBeforeItIsSet();
     void errorBoxText_data();

@@ -84,7 +84,7 @@ class DailyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyProperty_data();
     void everyProperty();
     void otherDocumentElementBindsToNull();

@@ -87,7 +87,7 @@ class FoldTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void fold_data();
     void fold();
     void sameInEveryZoneAndLocale();
@@ -98,7 +98,7 @@ private slots:
 
 void FoldTest::fold_data()
 {
-    QTest::addColumn<QString>("timezone");
+    QTest::addColumn<QString>("offset");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("days");
@@ -190,11 +190,11 @@ void FoldTest::fold_data()
 
 void FoldTest::fold()
 {
-    QFETCH(QString, timezone);
+    QFETCH(QString, offset);
     QFETCH(QStringList, steps);
     QFETCH(QDateTime, now);
     QFETCH(QString, days);
-    QCOMPARE(resultOf([&] { return summary(FoldThreeHourForecast(answer(timezone, steps), now)); }), days);
+    QCOMPARE(resultOf([&] { return summary(FoldThreeHourForecast(answer(offset, steps), now)); }), days);
 }
 
 void FoldTest::sameInEveryZoneAndLocale()

@@ -30,7 +30,7 @@ class ForecastSourceTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void freeKeyGetsFoldedForecast();
     void endpoints_data();
     void endpoints();

@@ -43,7 +43,7 @@ class HostileTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void answers_data();
     void answers();
     void settingsFileIsAFolder();

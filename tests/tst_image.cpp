@@ -21,7 +21,7 @@ class ImageTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void drawnSize_data();
     void drawnSize();
     void drawsFromTopLeftOverBackground();

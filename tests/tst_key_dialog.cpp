@@ -73,7 +73,7 @@ class KeyDialogTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void askedWithoutUsableKey_data();
     void askedWithoutUsableKey();
     void acceptedKeyIsKeptAndUsed_data();

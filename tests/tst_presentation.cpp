@@ -39,7 +39,7 @@ class PresentationTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void forecastWindowAfterClick_data();
     void forecastWindowAfterClick();
     void picturesAreDrawn();

@@ -16,7 +16,7 @@ class RequestTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void placeReachesServiceAsTyped_data();
     void placeReachesServiceAsTyped();
     void failures_data();

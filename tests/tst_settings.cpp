@@ -45,7 +45,7 @@ class SettingsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void storedKeyReadsBack_data();
     void storedKeyReadsBack();

@@ -17,7 +17,7 @@ class SilentNameServerTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void timeoutBoundsTheLookUp();
     void closingEndsTheLookUp();

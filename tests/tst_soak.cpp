@@ -31,7 +31,7 @@ class SoakTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void thousandClicks();
 };
 

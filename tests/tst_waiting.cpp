@@ -33,7 +33,7 @@ class WaitingTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void windowsLiveButIgnoreTheUser();
     void busyCursorEndsAfterFailure();
     void closingMainWindowEndsTheWait();

@@ -57,7 +57,7 @@ class WindowsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void mainWindowControls_data();
     void mainWindowControls();
     void forecastWindowControls_data();

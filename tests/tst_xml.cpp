@@ -11,7 +11,7 @@ class XmlTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parseFailures_data();
     void parseFailures();
     void parseFailureAtSamePlaceInEveryEncoding_data();

@@ -242,7 +242,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     } else if (params.value(QStringLiteral("mode")) != QLatin1String("xml")) {
         response.status = 400;
         response.set_content(errorJson(400, "this stand-in answers mode=xml only"), "application/json; charset=utf-8");
-    } else if (!QStringList {"metric", "imperial", "standard"}.contains(units) || !countOk || count < 1
+    } else if (!QStringList {QStringLiteral("metric"), QStringLiteral("imperial"), QStringLiteral("standard")}.contains(units) || !countOk || count < 1
                || count > (daily ? 16 : 40)) {
         response.status = 400;
         response.set_content(errorJson(400, "wrong units or cnt"), "application/json; charset=utf-8");
@@ -429,15 +429,15 @@ QByteArray ForecastStandIn::ThreeHourXml(const QString &place, const QDateTime &
     PlaceDice dice(place);
     // Most places an hour ahead of UTC, as in the Netherlands in winter; some far away.
     static const int timezones[] = {3600, 3600, 3600, 3600, 7200, 0, -18000, 19800};
-    const int timezone = timezones[dice.roll(8)];
-    const QDate firstDay = firstStep.addSecs(timezone).date();
+    const int offset = timezones[dice.roll(8)];
+    const QDate firstDay = firstStep.addSecs(offset).date();
     const double mild = mildTemperature(dice, firstDay);
     pugi::xml_document document;
-    pugi::xml_node forecast = appendHeader(document, place, dice, firstDay, timezone).append_child("forecast");
+    pugi::xml_node forecast = appendHeader(document, place, dice, firstDay, offset).append_child("forecast");
     const Condition *condition = nullptr;
     for (int i = 0; i < steps; ++i) {
         const QDateTime from = firstStep.addSecs(3 * 3600 * i);
-        const QDateTime local = from.addSecs(timezone + 90 * 60);
+        const QDateTime local = from.addSecs(offset + 90 * 60);
         // The weather changes about twice a day; it is coldest before dawn, warmest mid-afternoon.
         if (!condition || dice.roll(4) == 0)
             condition = &plausibleCondition(dice, mild);

@@ -43,7 +43,7 @@ void TPicture::LoadFromFile(const QString &fileName)
         throw Exception(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, reader.errorString()));
     image_ = std::move(image);
     fileName_ = fileName;
-    emit Changed();
+    Q_EMIT Changed();
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent), picture_(new TPicture(this))

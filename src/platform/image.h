@@ -25,7 +25,7 @@ public:
     /// The file the picture was last loaded from; empty before the first load.
     QString FileName() const { return fileName_; }
 
-signals:
+Q_SIGNALS:
     void Changed();
 
 private:

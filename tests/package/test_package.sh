@@ -22,12 +22,23 @@ diff -u tests/package/contents.txt <(grep -v '^/usr/share/velmora2/WeatherIconsB
   || fail "the package's files differ from tests/package/contents.txt"
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libcurl4 ca-certificates fonts-wine libqt6widgets6 libpugixml1v5 libc6; do
-  grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
+for needed in "libcurl4 (>= 7.87)" ca-certificates libqt6widgets6 libpugixml1v5 libc6; do
+  grep -qF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+[ "$(dpkg-deb --field "$deb" Recommends)" = fonts-wine ] || fail "Recommends is not fonts-wine"
+
+echo "== hardening"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$deb" "$unpacked"
+fortified=$(readelf --wide --dyn-syms "$unpacked/usr/bin/velmora2" | grep -c '__[a-z_]*_chk@' || true)
+echo "fortified imports: $fortified"
+[ "$fortified" -gt 0 ] || fail "the program imports no fortified function: built without _FORTIFY_SOURCE"
 
 echo "== lintian"
-lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+report=$(lintian --fail-on error --display-info "$deb") || fail "lintian reports errors: $report"
+echo "$report"
+! grep -q 'hardening-' <<<"$report" || fail "lintian finds the hardening incomplete"
 
 echo "== install, run from /, purge"
 $sudo dpkg --purge velmora2 >/dev/null 2>&1 || true
