@@ -181,6 +181,11 @@ struct ByteWriter : pugi::xml_writer
 };
 } // namespace
 
+QString NoForecastDaysMessage()
+{
+    return QStringLiteral("The forecast service's answer holds no forecast days");
+}
+
 QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
 {
     pugi::xml_document source;
@@ -220,7 +225,7 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
     for (auto it = byDate.begin(); it != byDate.end() && kept < 3; ++it)
         kept += appendDay(forecast, it->first, it->second) ? 1 : 0;
     if (kept == 0)
-        throw Exception(QStringLiteral("The forecast service's answer holds no forecast days"));
+        throw Exception(NoForecastDaysMessage());
 
     ByteWriter text;
     daily.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

@@ -53,6 +53,32 @@ bool isLoopback(const QString &host)
     return loopback.match(host).hasMatch();
 }
 
+// The values of ForecastSource.
+const QMap<QString, ForecastSource> &sources()
+{
+    static const QMap<QString, ForecastSource> names = {{QStringLiteral("auto"), ForecastSource::Auto},
+                                                        {QStringLiteral("daily"), ForecastSource::Daily},
+                                                        {QStringLiteral("3hour"), ForecastSource::ThreeHour},
+                                                        {QStringLiteral("open-meteo"), ForecastSource::OpenMeteo}};
+    return names;
+}
+
+// Scheme and host for the host setting `name` whose value is `text`: the scheme it names,
+// else HTTPS, but plain HTTP for a stand-in on this machine, which has no certificate.
+QString serviceAddress(const QString &name, const QString &text)
+{
+    const std::optional<HostSetting> host = parseHost(text);
+    if (!host) {
+        throw Exception(QStringLiteral("The %1 setting in %2 is not a host name with an optional http:// or https:// "
+                                       "before it and an optional port from 1 to 65535 after it")
+                            .arg(name, ForecastSettings::FileName()));
+    }
+    QString scheme = host->scheme;
+    if (scheme.isEmpty())
+        scheme = isLoopback(host->host) ? QStringLiteral("http") : QStringLiteral("https");
+    return scheme + QStringLiteral("://") + host->hostAndPort;
+}
+
 QString serviceAndKey(const ForecastSettings &settings)
 {
     return settings.ServiceAddress + u' ' + settings.ForecastApiKey;
@@ -77,8 +103,11 @@ void storeSetting(const QString &key, const QString &value, const QString &what)
 QString serviceMessage(const QByteArray &body)
 {
     const QJsonDocument json = QJsonDocument::fromJson(body);
-    if (json.isObject())
-        return json.object().value(QLatin1String("message")).toString();
+    if (json.isObject()) {
+        const QJsonObject object = json.object();
+        return object.value(object.contains(QLatin1String("reason")) ? QLatin1String("reason") : QLatin1String("message"))
+            .toString();
+    }
     pugi::xml_document xml;
     if (xml.load_buffer(body.constData(), size_t(body.size())))
         return QString::fromUtf8(xml.document_element().child_value("message"));
@@ -104,17 +133,11 @@ ForecastSettings ForecastSettings::Read()
 
     if (!IsUsableKey(settings.ForecastApiKey))
         settings.ForecastApiKey.clear();
-    const std::optional<HostSetting> host = parseHost(settings.ForecastHost);
-    if (!host) {
-        throw Exception(QStringLiteral("The ForecastHost setting in %1 is not a host name with an optional "
-                                       "http:// or https:// before it and an optional port from 1 to 65535 after it")
-                            .arg(FileName()));
-    }
-    // The key is a secret: HTTPS, but for a stand-in on this machine, which has no certificate.
-    QString scheme = host->scheme;
-    if (scheme.isEmpty())
-        scheme = isLoopback(host->host) ? QStringLiteral("http") : QStringLiteral("https");
-    settings.ServiceAddress = scheme + QStringLiteral("://") + host->hostAndPort;
+    settings.ServiceAddress = serviceAddress(QStringLiteral("ForecastHost"), settings.ForecastHost);
+    settings.GeocodingAddress = serviceAddress(
+        QStringLiteral("GeocodingHost"), value(QStringLiteral("GeocodingHost"), QStringLiteral("geocoding-api.open-meteo.com")));
+    settings.OpenMeteoAddress = serviceAddress(
+        QStringLiteral("OpenMeteoHost"), value(QStringLiteral("OpenMeteoHost"), QStringLiteral("api.open-meteo.com")));
 
     bool ok = false;
     const int seconds = value(QStringLiteral("TimeoutSeconds"), QStringLiteral("30")).toInt(&ok);
@@ -123,20 +146,23 @@ ForecastSettings ForecastSettings::Read()
             QStringLiteral("The TimeoutSeconds setting in %1 is not a number from 1 to 600").arg(FileName()));
     settings.Timeout = std::chrono::seconds(seconds);
 
-    static const QMap<QString, ForecastSource> sources = {{QStringLiteral("auto"), ForecastSource::Auto},
-                                                          {QStringLiteral("daily"), ForecastSource::Daily},
-                                                          {QStringLiteral("3hour"), ForecastSource::ThreeHour}};
     const QString source = value(QStringLiteral("ForecastSource"), QStringLiteral("auto"));
-    if (!sources.contains(source))
-        throw Exception(
-            QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily and 3hour").arg(FileName()));
-    settings.Source = sources.value(source);
+    if (!sources().contains(source))
+        throw Exception(QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo")
+                            .arg(FileName()));
+    settings.Source = sources().value(source);
     return settings;
 }
 
 void ForecastSettings::StoreApiKey(const QString &key)
 {
     storeSetting(QStringLiteral("ForecastApiKey"), key, QStringLiteral("The key"));
+}
+
+void ForecastSettings::StoreOpenMeteoSource()
+{
+    storeSetting(QStringLiteral("ForecastSource"), sources().key(ForecastSource::OpenMeteo),
+                 QStringLiteral("The choice of Open-Meteo"));
 }
 
 bool IsUsableKey(const QString &key)
@@ -148,7 +174,11 @@ bool IsUsableKey(const QString &key)
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)
 {
     // The place goes to the service exactly as typed: percent-encoded as UTF-8, so that no
-    // character of it (blank, "&", "#", "=") can change the query.
+    // character of it (blank, "&", "#", "=") can change the query. A comma stays a comma for
+    // Open-Meteo, which reads "Place, Country" as a narrower search.
+    if (endpoint == ForecastEndpoint::PlaceSearch)
+        return settings.GeocodingAddress + QStringLiteral("/v1/search?name=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(place, ",")) + QStringLiteral("&count=1&language=nl&format=json");
     const QString path = endpoint == ForecastEndpoint::Daily ? QStringLiteral("/data/2.5/forecast/daily?q=")
                                                              : QStringLiteral("/data/2.5/forecast?q=");
     const QString count = endpoint == ForecastEndpoint::Daily ? QStringLiteral("&cnt=3") : QString();
@@ -167,9 +197,20 @@ void RefusedKeys::Add(const ForecastSettings &settings)
     refused_.insert(serviceAndKey(settings));
 }
 
+QString OpenMeteoUrl(const ForecastSettings &settings, const QString &latitude, const QString &longitude)
+{
+    return settings.OpenMeteoAddress + QStringLiteral("/v1/forecast?latitude=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(latitude)) + QStringLiteral("&longitude=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(longitude))
+        + QStringLiteral("&daily=weather_code,temperature_2m_max,temperature_2m_min,wind_speed_10m_max"
+                         "&wind_speed_unit=ms&timezone=auto&forecast_days=3");
+}
+
 ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKeys &refusedByDaily)
 {
     switch (settings.Source) {
+    case ForecastSource::OpenMeteo:
+        return ForecastEndpoint::PlaceSearch;
     case ForecastSource::Daily:
         return ForecastEndpoint::Daily;
     case ForecastSource::ThreeHour:
@@ -228,7 +269,7 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey,
     const QString message = OutsideText(serviceMessage(result.errorBody).trimmed(), apiKey);
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
-    if (result.httpStatus == 401) {
+    if (result.httpStatus == 401 && (asked == ForecastEndpoint::Daily || asked == ForecastEndpoint::ThreeHour)) {
         const QString why = asked == ForecastEndpoint::Daily
             ? QStringLiteral(". Its daily forecast is only open to keys whose plan includes it; free keys are refused "
                              "there.")

@@ -10,15 +10,17 @@
 
 #include <chrono>
 
-/// The service's two forecasts: the daily one (paid plans only) and the 5-day one in 3-hour
-/// steps (open to free keys too).
-enum class ForecastEndpoint { Daily, ThreeHour };
+/// What a click may ask: the forecast service's two forecasts, the daily one (paid plans only)
+/// and the 5-day one in 3-hour steps (open to free keys too); and, without a key, Open-Meteo's
+/// place search and its daily forecast.
+enum class ForecastEndpoint { Daily, ThreeHour, PlaceSearch, OpenMeteo };
 
 /// "ForecastSource": which forecast to ask.
 enum class ForecastSource {
     Auto, ///< "auto": the daily one, and the 3-hour one for a key that the daily one refuses
     Daily, ///< "daily": the daily one only
     ThreeHour, ///< "3hour": the 3-hour one only
+    OpenMeteo, ///< "open-meteo": Open-Meteo's daily forecast, without a key
 };
 
 /// Where the forecast service is and how it is asked: the settings, read from the one settings
@@ -38,8 +40,14 @@ struct ForecastSettings
     /// Scheme and host from ForecastHost: the scheme it names, else "https", but "http" for a
     /// loopback host (127.0.0.0/8, localhost, [::1]). For example "https://api.openweathermap.org".
     QString ServiceAddress;
-    /// "ForecastSource": "auto" (when not set), "daily" or "3hour".
+    /// "ForecastSource": "auto" (when not set), "daily", "3hour" or "open-meteo".
     ForecastSource Source = ForecastSource::Auto;
+    /// Scheme and host of Open-Meteo's place search, from "GeocodingHost" (read like
+    /// ForecastHost; geocoding-api.open-meteo.com when not set).
+    QString GeocodingAddress;
+    /// Scheme and host of Open-Meteo's forecast, from "OpenMeteoHost" (read like ForecastHost;
+    /// api.open-meteo.com when not set).
+    QString OpenMeteoAddress;
 
     /// Reads the settings. Raises an Exception naming the settings file when the file exists
     /// but cannot be read (see SettingsFile::Read), or the host, timeout or source is not usable.
@@ -49,6 +57,9 @@ struct ForecastSettings
     /// Raises "The key cannot be saved in F: REASON" when it cannot be written or does not read
     /// back as written; the old file is then unchanged.
     static void StoreApiKey(const QString &key);
+    /// Puts ForecastSource=open-meteo into the settings file, as StoreApiKey puts the key;
+    /// raises "The choice of Open-Meteo cannot be saved in F: REASON".
+    static void StoreOpenMeteoSource();
     /// The settings file's path.
     static QString FileName();
 };
@@ -56,9 +67,14 @@ struct ForecastSettings
 /// Whether `key` is a key of the service: 32 characters 0-9 and a-f.
 bool IsUsableKey(const QString &key);
 
-/// The URL that asks `endpoint` for the forecast of `place` (sent as typed, percent-encoded as
-/// UTF-8): three days of the daily forecast, or all steps of the 3-hour one.
+/// The URL that asks `endpoint` for `place` (sent as typed, percent-encoded as UTF-8): three
+/// days of the daily forecast, all steps of the 3-hour one, or Open-Meteo's best match for the
+/// name (in Dutch). Not for ForecastEndpoint::OpenMeteo, which asks for a place's coordinates.
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place);
+
+/// The URL that asks Open-Meteo for three days of daily forecast at `latitude`, `longitude`
+/// (numbers as Open-Meteo's place search gave them), in the place's own days, wind in m/s.
+QString OpenMeteoUrl(const ForecastSettings &settings, const QString &latitude, const QString &longitude);
 
 /// The service and key pairs (from the settings) whose key the daily forecast refused.
 class RefusedKeys
@@ -88,8 +104,9 @@ QString MaskKey(const QString &text, const QString &apiKey);
 QString OutsideText(const QString &text, const QString &apiKey);
 
 /// The "System Error" text for a failed download: the transfer's own text, or for an HTTP
-/// error the status with the service's message from the body (XML or JSON) when it sent one;
-/// for 401 also what a refused key means at `asked`. Texts from outside as OutsideText gives them.
+/// error the status with the service's message from the body (its XML or JSON "message", or
+/// Open-Meteo's "reason") when it sent one; for 401 at the forecast service also what a
+/// refused key means at `asked`. Texts from outside as OutsideText gives them.
 SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey, ForecastEndpoint asked);
 
 /// Why an answer is not a forecast: the service's own message when the answer is its error

@@ -12,7 +12,8 @@
 
 TKeyDialog::TKeyDialog(QWidget *Owner)
     : QDialog(Owner), lblExplanation(new QLabel(this)), edtKey(new QLineEdit(this)), lblProblem(new QLabel(this)),
-      buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+      buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
+      btnWithoutKey(buttons->addButton(QStringLiteral("Zonder sleutel"), QDialogButtonBox::ActionRole))
 {
     setWindowTitle(QStringLiteral("Sleutel voor de weerdienst"));
     lblExplanation->setTextFormat(Qt::PlainText);
@@ -23,6 +24,8 @@ TKeyDialog::TKeyDialog(QWidget *Owner)
             "(API key) nodig: 32 tekens, de cijfers 0-9 en de letters a-f.\n\n"
             "Een gratis sleutel werkt. Maak een account aan op openweathermap.org en kopieer de sleutel van de "
             "pagina \u201cAPI keys\u201d. Een nieuwe sleutel kan tot twee uur nodig hebben voordat hij werkt.\n\n"
+            "Zonder sleutel komt het weerbericht van Open-Meteo (open-meteo.com), gratis voor niet-commercieel "
+            "gebruik.\n\n"
             "De sleutel wordt bewaard in %1 en nergens getoond.")
             .arg(ForecastSettings::FileName()));
     edtKey->setEchoMode(QLineEdit::Password);
@@ -33,6 +36,7 @@ TKeyDialog::TKeyDialog(QWidget *Owner)
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuleren"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TKeyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TKeyDialog::reject);
+    connect(btnWithoutKey, &QPushButton::clicked, this, [this] { done(WithoutKey); });
 
     auto *field = new QFormLayout;
     field->addRow(QStringLiteral("Sleutel:"), edtKey);
@@ -67,10 +71,15 @@ void TKeyDialog::accept()
     edtKey->setFocus();
 }
 
-std::optional<QString> TKeyDialog::Ask(QWidget *Owner)
+std::optional<TKeyDialog::Answer> TKeyDialog::Ask(QWidget *Owner)
 {
     TKeyDialog dialog(Owner);
-    if (ExecModal(dialog) != QDialog::Accepted)
+    switch (ExecModal(dialog)) {
+    case QDialog::Accepted:
+        return Answer {false, dialog.Key()};
+    case WithoutKey:
+        return Answer {true, {}};
+    default:
         return std::nullopt;
-    return dialog.Key();
+    }
 }

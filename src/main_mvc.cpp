@@ -4,6 +4,7 @@
 #include "forecast_fold.h"
 #include "key_dialog.h"
 #include "notify_window.h"
+#include "open_meteo.h"
 #include "platform/data_files.h"
 #include "platform/date_conversion.h"
 #include "platform/download.h"
@@ -47,20 +48,27 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         edtwCity->Clear();
     }
 
-    // 2. The request: the settings, with the key asked for when they hold none, and the
-    //    typed place. Without a key nothing is asked of the service.
+    // 2. The request: the settings, with the key asked for when they hold none (or the choice
+    //    to go on without one, through Open-Meteo), and the typed place. Without either
+    //    nothing is asked of anyone.
     ForecastSettings settings = ForecastSettings::Read();
-    if (settings.ForecastApiKey.isEmpty()) {
-        const std::optional<QString> key = TKeyDialog::Ask(this);
-        if (!key)
+    if (settings.Source != ForecastSource::OpenMeteo && settings.ForecastApiKey.isEmpty()) {
+        const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this);
+        if (!chosen)
             throw EAbort();
-        ForecastSettings::StoreApiKey(*key);
-        settings.ForecastApiKey = *key;
+        if (chosen->withoutKey) {
+            ForecastSettings::StoreOpenMeteoSource();
+            settings.Source = ForecastSource::OpenMeteo;
+        } else {
+            ForecastSettings::StoreApiKey(chosen->key);
+            settings.ForecastApiKey = chosen->key;
+        }
     }
     const QString place = edtwCity->Text();
 
     // 3. The answer, into XMLWeatherData.
-    const QByteArray answer = DownloadForecast(place, settings);
+    const bool openMeteo = settings.Source == ForecastSource::OpenMeteo;
+    const QByteArray answer = openMeteo ? DownloadOpenMeteoForecast(place, settings) : DownloadForecast(place, settings);
 
     // 4. The forecast window: its caption from the document's place name (outside text, so
     //    masked and cut like any), then a row for each
@@ -70,6 +78,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         throw Exception(NotAForecast(answer, settings.ForecastApiKey));
     Form2->SetCaption(QStringLiteral("Het Weer in ")
                       + OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey));
+    Form2->lblCredit->setVisible(openMeteo);
 
     const DayRow rows[] = {
         {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1,
@@ -115,24 +124,7 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
         answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
     }
 
-    switch (answer.result.status) {
-    case DownloadStatus::OutOfMemory:
-        ShowMessage(QStringLiteral("Buffer length invalid, or insufficient memory"));
-        break;
-    case DownloadStatus::InvalidUrl:
-        ShowMessage(QStringLiteral("URL is invalid"));
-        break;
-    case DownloadStatus::Ok:
-        break;
-    case DownloadStatus::Cancelled:
-        // The program is ending: nothing more to tell or to show.
-        throw EAbort();
-    case DownloadStatus::HttpError:
-    case DownloadStatus::TransferFailed:
-    case DownloadStatus::WriteFailed:
-        ShowSystemError(DescribeFailure(answer.result, Settings.ForecastApiKey, endpoint));
-        break;
-    }
+    ReportDownloadFailure(answer.result, Settings.ForecastApiKey, endpoint);
 
     // A failed download left the file empty, so this raises and ends the click. The 3-hour
     // steps are folded into days first, so that the document has the daily forecast's shape.
@@ -140,6 +132,49 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
         answer.text = FoldThreeHourForecast(answer.text, QDateTime::currentDateTimeUtc());
     XMLWeatherData->LoadFromXML(answer.text);
     return answer.text;
+}
+
+QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings)
+{
+    // The place, by Open-Meteo's place search; a failed search ends the click after its box.
+    const FetchedAnswer search = FetchForecast(RequestUrl(Settings, ForecastEndpoint::PlaceSearch, Place), Settings);
+    if (ReportDownloadFailure(search.result, {}, ForecastEndpoint::PlaceSearch))
+        throw EAbort();
+    const std::optional<FoundPlace> found = ReadPlaceSearch(search.text);
+    if (!found)
+        throw Exception(QStringLiteral("No place named \"%1\" was found.").arg(OutsideText(Place, {})));
+
+    // Its forecast, asked only after the search has answered, as a document of the daily
+    // forecast's shape.
+    const FetchedAnswer forecast = FetchForecast(OpenMeteoUrl(Settings, found->latitude, found->longitude), Settings);
+    if (ReportDownloadFailure(forecast.result, {}, ForecastEndpoint::OpenMeteo))
+        throw EAbort();
+    const QByteArray daily = OpenMeteoToDaily(forecast.text, *found);
+    XMLWeatherData->LoadFromXML(daily);
+    return daily;
+}
+
+bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked)
+{
+    switch (Result.status) {
+    case DownloadStatus::Ok:
+        return false;
+    case DownloadStatus::OutOfMemory:
+        ShowMessage(QStringLiteral("Buffer length invalid, or insufficient memory"));
+        break;
+    case DownloadStatus::InvalidUrl:
+        ShowMessage(QStringLiteral("URL is invalid"));
+        break;
+    case DownloadStatus::Cancelled:
+        // The program is ending: nothing more to tell or to show.
+        throw EAbort();
+    case DownloadStatus::HttpError:
+    case DownloadStatus::TransferFailed:
+    case DownloadStatus::WriteFailed:
+        ShowSystemError(DescribeFailure(Result, ApiKey, Asked));
+        break;
+    }
+    return true;
 }
 
 TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSettings &Settings)

@@ -35,6 +35,15 @@ private:
     /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
     /// no XML raises. Returns the answer as loaded.
     QByteArray DownloadForecast(const QString &Place, const ForecastSettings &Settings);
+    /// Asks Open-Meteo for `Place`, then for the forecast of the place it found, each answer
+    /// in a temporary file of its own, and loads the forecast, as a document of the daily
+    /// forecast's shape, into XMLWeatherData. A failed download ends the click after its box;
+    /// a search that finds nothing, or an answer that is not Open-Meteo's, raises. Returns the
+    /// document as loaded.
+    QByteArray DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings);
+    /// Shows the box for a failed download of `Asked` and returns true; false for a download
+    /// that succeeded. A download cancelled because the program ends raises EAbort.
+    bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);
     /// Downloads `URL` into a new temporary file and reads it back; shows no box for a failed
     /// download. When no temporary file can be made it says why and ends the click with EAbort.
     FetchedAnswer FetchForecast(const QString &URL, const ForecastSettings &Settings);

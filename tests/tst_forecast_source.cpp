@@ -119,7 +119,7 @@ void ForecastSourceTest::unknownSource()
     fixture.WriteSettings(fixture.service.Host(), ForecastFixture::apiKey, 0, QStringLiteral("weekly"));
     fixture.Ask(QStringLiteral("Utrecht"));
     QCOMPARE(fixture.Boxes(QMessageBox::Critical),
-             QStringList {QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily and 3hour.")
+             QStringList {QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo.")
                               .arg(ForecastSettings::FileName())});
     QVERIFY(fixture.service.Requests().isEmpty());
 }

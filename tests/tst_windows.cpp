@@ -142,7 +142,11 @@ void WindowsTest::windowSettings()
         return names;
     }();
     QCOMPARE(created.mid(0, 4), QStringList({"wImageDay1", "wImageDay2", "wImageDay3", "lblDay1"}));
-    QCOMPARE(created.last(), QStringLiteral("lblwWindDay3"));
+    QCOMPARE(created.at(17), QStringLiteral("lblwWindDay3"));
+    // After the designed controls, the credit line that a forecast from Open-Meteo shows.
+    QCOMPARE(created.mid(18), QStringList {QStringLiteral("lblCredit")});
+    QVERIFY(forecast.lblCredit->isHidden());
+    QCOMPARE(forecast.lblCredit->pos(), QPoint(24, 372));
 }
 
 void WindowsTest::forecastWindowDesignedPosition()

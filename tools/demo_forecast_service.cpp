@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCommandLineParser options;
     options.setApplicationDescription(
-        QStringLiteral("Serves a demo forecast, daily and in 3-hour steps, on 127.0.0.1."));
+        QStringLiteral("Serves a demo forecast, daily and in 3-hour steps, and Open-Meteo's place search and "
+                       "daily forecast, on 127.0.0.1."));
     options.addHelpOption();
     options.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                        QStringLiteral("port"), QStringLiteral("0")});
@@ -27,6 +28,9 @@ int main(int argc, char *argv[])
          QStringLiteral(
              "normal, slow, delayed, reset, oversized, truncated, not-xml, empty, server-error or redirect."),
          QStringLiteral("how"), QStringLiteral("normal")});
+    options.addOption({QStringLiteral("open-meteo-error"),
+                       QStringLiteral("Answer Open-Meteo's requests with its error 400, 429 or 503."),
+                       QStringLiteral("status"), QStringLiteral("0")});
     options.addOption({QStringLiteral("plan"),
                        QStringLiteral("The key's plan: paid (both forecasts) or free (the daily one answers 401)."),
                        QStringLiteral("plan"), QStringLiteral("paid")});
@@ -35,14 +39,17 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     const auto behaviour = ForecastStandIn::BehaviourNames().constFind(options.value(QStringLiteral("misbehave")));
     const QString plan = options.value(QStringLiteral("plan"));
+    const int openMeteoError = options.value(QStringLiteral("open-meteo-error")).toInt();
     if (!options.isSet(QStringLiteral("key")) || behaviour == ForecastStandIn::BehaviourNames().constEnd()
-        || (plan != QLatin1String("paid") && plan != QLatin1String("free"))) {
+        || (plan != QLatin1String("paid") && plan != QLatin1String("free"))
+        || !QList<int> {0, 400, 429, 503}.contains(openMeteoError)) {
         err << options.helpText();
         return 2;
     }
     ForecastStandIn service(options.value(QStringLiteral("key")));
     service.SetBehaviour(*behaviour);
     service.SetPlan(plan == QLatin1String("free") ? ForecastStandIn::Plan::Free : ForecastStandIn::Plan::Paid);
+    service.SetOpenMeteoError(openMeteoError);
     if (service.Start(options.value(QStringLiteral("port")).toInt()) == 0) {
         err << "cannot listen on 127.0.0.1:" << options.value(QStringLiteral("port")) << Qt::endl;
         return 1;

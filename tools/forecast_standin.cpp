@@ -1,11 +1,11 @@
 #include "forecast_standin.h"
 
 #include "conditions.h"
+#include "open_meteo_standin.h"
+#include "place_dice.h"
 
 #include <httplib.h>
 #include <pugixml.hpp>
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <chrono>
@@ -16,29 +16,6 @@
 #include <thread>
 
 namespace {
-// Deterministic numbers for a place: the same place gives the same weather.
-class PlaceDice
-{
-public:
-    explicit PlaceDice(const QString &place)
-        : bytes_(QCryptographicHash::hash(place.toUtf8(), QCryptographicHash::Sha256))
-    {}
-    int roll(int sides)
-    {
-        // A new hash of the last when the bytes run out, so that the numbers never repeat in a
-        // cycle (forty 3-hour steps take some 400 of them).
-        if (next_ == bytes_.size()) {
-            bytes_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Sha256);
-            next_ = 0;
-        }
-        return int(quint8(bytes_[next_++])) % sides;
-    }
-
-private:
-    QByteArray bytes_;
-    qsizetype next_ = 0;
-};
-
 QString degrees(double celsius, const QString &units)
 {
     const double value = units == QLatin1String("imperial") ? celsius * 9 / 5 + 32
@@ -109,9 +86,13 @@ struct ForecastStandIn::Private
     Plan plan = Plan::Paid;
     QByteArray document;
     int documentStatus = 200;
+    int openMeteoError = 0;
     QList<Request> requests;
 
+    /// Records the request; returns what to answer it with.
+    Request receive(const httplib::Request &request);
     void answer(bool daily, const httplib::Request &request, httplib::Response &response);
+    void answerOpenMeteo(bool search, const httplib::Request &request, httplib::Response &response);
     bool misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response);
 };
 
@@ -140,6 +121,12 @@ ForecastStandIn::ForecastStandIn(const QString &apiKey) : d(std::make_unique<Pri
     });
     d->server.Get("/data/2.5/forecast", [this](const httplib::Request &request, httplib::Response &response) {
         d->answer(false, request, response);
+    });
+    d->server.Get("/v1/search", [this](const httplib::Request &request, httplib::Response &response) {
+        d->answerOpenMeteo(true, request, response);
+    });
+    d->server.Get("/v1/forecast", [this](const httplib::Request &request, httplib::Response &response) {
+        d->answerOpenMeteo(false, request, response);
     });
 }
 
@@ -199,18 +186,62 @@ void ForecastStandIn::ServeDocument(const QByteArray &document, int status)
     d->documentStatus = status;
 }
 
+void ForecastStandIn::SetOpenMeteoError(int status)
+{
+    const std::lock_guard lock(d->mutex);
+    d->openMeteoError = status;
+}
+
 QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
 {
     const std::lock_guard lock(d->mutex);
     return d->requests;
 }
 
-void ForecastStandIn::Private::answer(bool daily, const httplib::Request &request, httplib::Response &response)
+ForecastStandIn::Request ForecastStandIn::Private::receive(const httplib::Request &request)
 {
     Request received;
     received.target = QByteArray::fromStdString(request.target);
     for (const auto &[name, value] : request.params)
         received.params.insert(QString::fromStdString(name), QString::fromUtf8(value.c_str()));
+    const std::lock_guard lock(mutex);
+    requests.append(received);
+    return received;
+}
+
+void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Request &request,
+                                               httplib::Response &response)
+{
+    const Request received = receive(request);
+    Behaviour how;
+    QByteArray served;
+    int servedStatus;
+    int error;
+    {
+        const std::lock_guard lock(mutex);
+        how = behaviour;
+        served = document;
+        servedStatus = documentStatus;
+        error = openMeteoError;
+    }
+    if (misbehave(how, request, response))
+        return;
+    OpenMeteoAnswer answer;
+    if (error != 0)
+        answer = OpenMeteoError(error);
+    else if (search)
+        answer = OpenMeteoSearch(received.params);
+    else if (!served.isEmpty())
+        answer = {servedStatus, served};
+    else
+        answer = OpenMeteoForecast(received.params, QDateTime::currentDateTimeUtc());
+    response.status = answer.status;
+    response.set_content(answer.body.toStdString(), "application/json; charset=utf-8");
+}
+
+void ForecastStandIn::Private::answer(bool daily, const httplib::Request &request, httplib::Response &response)
+{
+    const Request received = receive(request);
     Behaviour how;
     QByteArray served;
     int servedStatus;
@@ -219,7 +250,6 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     {
         const std::lock_guard lock(mutex);
         acceptedKey = apiKey;
-        requests.append(received);
         how = behaviour;
         served = document;
         servedStatus = documentStatus;

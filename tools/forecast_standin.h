@@ -14,8 +14,9 @@
 /// 3-hour mark) like the real service: a plausible forecast for any place (the same place gives
 /// the same forecast on the same day, dates from today), and the service's error answers for a
 /// wrong key (401), an unknown place (404: a name without a letter) and a malformed query (400).
-/// With the free plan the daily forecast refuses the key, as the real one does. It can be told
-/// to misbehave.
+/// With the free plan the daily forecast refuses the key, as the real one does. It also answers
+/// Open-Meteo's /v1/search and /v1/forecast (see open_meteo_standin.h), which need no key. It
+/// can be told to misbehave, and to send Open-Meteo's errors.
 class ForecastStandIn
 {
 public:
@@ -62,9 +63,13 @@ public:
     void SetPlan(Plan plan);
     /// Accepts requests made with `apiKey` from now on, and no others.
     void SetApiKey(const QString &apiKey);
-    /// Answers every good request with `document` and HTTP `status` instead of a forecast of
-    /// its own; an empty document goes back to the stand-in's forecasts.
+    /// Answers every good request for a forecast (the service's, or Open-Meteo's) with
+    /// `document` and HTTP `status` instead of a forecast of its own; an empty document goes
+    /// back to the stand-in's forecasts.
     void ServeDocument(const QByteArray &document, int status = 200);
+    /// Answers Open-Meteo's requests with its error answer of HTTP `status` (400, 429 or 503);
+    /// 0 answers them as usual again.
+    void SetOpenMeteoError(int status);
     /// The requests received so far, oldest first.
     QList<Request> Requests() const;
 

@@ -9,7 +9,7 @@
 
 namespace {
 // Qt describes a plain top-level widget as a "filler" and any widget it does not know as a
-// client area; a screen reader should hear a window and a picture.
+// client area; a screen reader should hear a window, a picture and a link.
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -19,6 +19,8 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("TImage"))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (className == QLatin1String("TLinkLabel"))
+        return new QAccessibleWidget(widget, QAccessible::Link);
     return nullptr;
 }
 } // namespace

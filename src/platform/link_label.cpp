@@ -1,0 +1,28 @@
+#include "platform/link_label.h"
+
+TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setOpenExternalLinks(true);
+}
+
+void TLinkLabel::SetCaption(const QString &caption)
+{
+    caption_ = caption;
+    Relink();
+}
+
+void TLinkLabel::SetUrl(const QString &url)
+{
+    url_ = url;
+    Relink();
+}
+
+void TLinkLabel::Relink()
+{
+    setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url_.toHtmlEscaped(), caption_.toHtmlEscaped()));
+    setAccessibleName(caption_);
+    setToolTip(url_);
+    adjustSize();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+
+/// A line of text that is a link: drawn as the style draws links, opened in the user's browser
+/// by a click or, when focused, by Enter. A screen reader meets a link named by its caption.
+class TLinkLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString url READ Url WRITE SetUrl)
+
+public:
+    explicit TLinkLabel(QWidget *parent = nullptr);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
+    QString Url() const { return url_; }
+    void SetUrl(const QString &url);
+
+private:
+    void Relink();
+
+    QString caption_;
+    QString url_;
+};

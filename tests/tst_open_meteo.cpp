@@ -1,0 +1,395 @@
+// A forecast without a key: Open-Meteo's answers turned into the daily document, and the click
+// that chooses "Zonder sleutel" and asks Open-Meteo through the stand-in.
+
+#include "forecast_fixture.h"
+#include "key_dialog.h"
+#include "open_meteo.h"
+
+#include <QAccessible>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+const FoundPlace utrecht {QStringLiteral("Utrecht"), QStringLiteral("NL"), QStringLiteral("52.09083"),
+                          QStringLiteral("5.12222")};
+
+// An answer of Open-Meteo's daily forecast with the given lists (JSON texts).
+QByteArray forecastAnswer(const QString &time, const QString &code, const QString &lowest, const QString &highest,
+                          const QString &wind)
+{
+    return QStringLiteral(R"({"latitude":52.1,"longitude":5.12,"utc_offset_seconds":3600,"timezone":"Europe/Amsterdam",
+"daily_units":{"time":"iso8601"},"daily":{"time":%1,"weather_code":%2,"temperature_2m_min":%3,
+"temperature_2m_max":%4,"wind_speed_10m_max":%5}})")
+        .arg(time, code, lowest, highest, wind)
+        .toUtf8();
+}
+
+const QString threeDays = QStringLiteral(R"(["2026-12-15","2026-12-16","2026-12-17"])");
+
+QByteArray threeDayAnswer(const QString &codes)
+{
+    return forecastAnswer(threeDays, codes, QStringLiteral("[2.0,-0.5,3]"), QStringLiteral("[7.4,9.2,8]"),
+                          QStringLiteral("[4.6,7.9,6.25]"));
+}
+
+// Each day of the document as "date number name var min max mps", or the raised message.
+QString summary(const QByteArray &answer, const FoundPlace &place = utrecht)
+{
+    return resultOf([&] {
+        TXMLDocument document;
+        document.LoadFromXML(OpenMeteoToDaily(answer, place));
+        const Ref<IXMLNode> forecast = document.DocumentElement()->ChildNodes()->Nodes(QStringLiteral("forecast"));
+        QStringList days;
+        for (int i = 0; i < forecast->ChildNodes()->Count(); ++i) {
+            const Ref<IXMLNode> time = forecast->ChildNodes()->Nodes(i);
+            const auto attribute = [&time](const char *child, const char *name) {
+                return time->ChildNodes()->Nodes(QString::fromLatin1(child))->GetAttribute(QString::fromLatin1(name)).ToText();
+            };
+            days << QStringList {time->GetAttribute(QStringLiteral("day")).ToText(),
+                                 attribute("symbol", "number"),
+                                 attribute("symbol", "name"),
+                                 attribute("symbol", "var"),
+                                 attribute("temperature", "min"),
+                                 attribute("temperature", "max"),
+                                 attribute("windSpeed", "mps")}
+                        .join(u' ');
+        }
+        return days.join(QStringLiteral(" | "));
+    });
+}
+
+// Works the key dialog: presses "Zonder sleutel".
+class WithoutKey
+{
+public:
+    WithoutKey()
+    {
+        previous_ = SetDialogDriver([this](QDialog &dialog) {
+            auto *keyDialog = qobject_cast<TKeyDialog *>(&dialog);
+            if (!keyDialog)
+                return int(QDialog::Rejected);
+            ++asked;
+            explanation = keyDialog->lblExplanation->text();
+            keyDialog->btnWithoutKey->click();
+            return dialog.result();
+        });
+    }
+    ~WithoutKey() { SetDialogDriver(std::move(previous_)); }
+    WithoutKey(const WithoutKey &) = delete;
+    WithoutKey &operator=(const WithoutKey &) = delete;
+
+    int asked = 0;
+    QString explanation;
+
+private:
+    DialogDriver previous_;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Settings that send Open-Meteo's requests, and the forecast service's, to the stand-in.
+QByteArray standInSettings(const ForecastFixture &fixture, const QByteArray &more)
+{
+    const QByteArray host = fixture.service.Host().toLatin1();
+    return "; mine\n[General]\nForecastHost=" + host + "\nGeocodingHost=" + host + "\nOpenMeteoHost=" + host + "\n"
+        + more;
+}
+} // namespace
+
+class OpenMeteoTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyCode_data();
+    void everyCode();
+    void days_data();
+    void days();
+    void sameInEveryZoneAndLocale();
+    void placeSearch_data();
+    void placeSearch();
+    void withoutKeyFromTheDialog();
+    void keyInTheFileIsNeverSent();
+    void failures_data();
+    void failures();
+    void creditOnlyForOpenMeteo();
+};
+
+void OpenMeteoTest::everyCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("condition");
+    const struct
+    {
+        int code;
+        const char *condition;
+    } table[] = {
+        {0, "800 onbewolkt 01d"},       {1, "801 licht bewolkt 02d"},    {2, "802 half bewolkt 03d"},
+        {3, "804 bewolkt 04d"},         {45, "741 mist 50d"},            {48, "741 mist met rijp 50d"},
+        {51, "300 lichte motregen 09d"}, {53, "301 motregen 09d"},       {55, "302 zware motregen 09d"},
+        {56, "511 lichte ijzel 13d"},   {57, "511 ijzel 13d"},           {61, "500 lichte regen 10d"},
+        {63, "501 matige regen 10d"},   {65, "502 zware regen 10d"},     {66, "511 lichte ijzel 13d"},
+        {67, "511 zware ijzel 13d"},    {71, "600 lichte sneeuw 13d"},   {73, "601 sneeuw 13d"},
+        {75, "602 zware sneeuw 13d"},   {77, "600 korrelsneeuw 13d"},    {80, "520 lichte buien 09d"},
+        {81, "521 buien 09d"},          {82, "522 zware buien 09d"},     {85, "620 lichte sneeuwbuien 13d"},
+        {86, "622 zware sneeuwbuien 13d"}, {95, "211 onweer 11d"},       {96, "212 onweer met hagel 11d"},
+        {99, "212 zwaar onweer met hagel 11d"},
+        // Not listed: by the tens, 4 to 9 with the forties; 10 to 39 have no condition.
+        {4, "741 mist 50d"},            {9, "741 mist 50d"},             {40, "741 mist 50d"},
+        {50, "301 motregen 09d"},       {64, "501 regen 10d"},           {79, "601 sneeuw 13d"},
+        {84, "521 buien 09d"},          {98, "211 onweer 11d"},          {10, ""},
+        {39, ""},                       {100, ""},                       {-1, ""},
+    };
+    for (const auto &row : table)
+        QTest::addRow("code %d", row.code) << row.code << QString::fromUtf8(row.condition);
+}
+
+void OpenMeteoTest::everyCode()
+{
+    QFETCH(int, code);
+    QFETCH(QString, condition);
+    // The first day has the code; the second, always clear, shows that the first was dropped.
+    const QString days = summary(forecastAnswer(QStringLiteral(R"(["2026-12-15","2026-12-16"])"),
+                                                QStringLiteral("[%1,0]").arg(code), QStringLiteral("[1,2]"),
+                                                QStringLiteral("[3,4]"), QStringLiteral("[5,6]")));
+    const QString clear = QStringLiteral("2026-12-16 800 onbewolkt 01d 2 4 6");
+    QCOMPARE(days, condition.isEmpty() ? clear : QStringLiteral("2026-12-15 %1 1 3 5 | ").arg(condition) + clear);
+}
+
+void OpenMeteoTest::days_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("days");
+    const QString all = QStringLiteral("2026-12-15 804 bewolkt 04d 2 7.4 4.6 | 2026-12-16 500 lichte regen 10d -0.5 9.2 "
+                                       "7.9 | 2026-12-17 800 onbewolkt 01d 3 8 6.25");
+    QTest::newRow("three days: integers, decimals, negative numbers") << threeDayAnswer(QStringLiteral("[3,61,0]")) << all;
+    const QString null = QStringLiteral("[null,2,3]");
+    QTest::newRow("null code") << forecastAnswer(threeDays, null, QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
+                                                 QStringLiteral("[1,2,3]"))
+                               << "2026-12-16 802 half bewolkt 03d 2 2 2 | 2026-12-17 804 bewolkt 04d 3 3 3";
+    for (const char *list : {"lowest", "highest", "wind"}) {
+        const QString ok = QStringLiteral("[1,2,3]");
+        const QString middle = QStringLiteral("[1,null,3]");
+        const bool lowest = qstrcmp(list, "lowest") == 0, highest = qstrcmp(list, "highest") == 0;
+        QTest::addRow("null %s", list) << forecastAnswer(threeDays, QStringLiteral("[0,0,0]"), lowest ? middle : ok,
+                                                         highest ? middle : ok, !lowest && !highest ? middle : ok)
+                                       << "2026-12-15 800 onbewolkt 01d 1 1 1 | 2026-12-17 800 onbewolkt 01d 3 3 3";
+    }
+    QTest::newRow("a number as text")
+        << forecastAnswer(threeDays, QStringLiteral("[0,0,0]"), QStringLiteral(R"(["1",2,3])"),
+                          QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
+        << "2026-12-16 800 onbewolkt 01d 2 2 2 | 2026-12-17 800 onbewolkt 01d 3 3 3";
+    QTest::newRow("not a date") << forecastAnswer(QStringLiteral(R"(["2026-12-15","morgen",17])"),
+                                                  QStringLiteral("[0,0,0]"), QStringLiteral("[1,2,3]"),
+                                                  QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
+                                << "2026-12-15 800 onbewolkt 01d 1 1 1";
+    QTest::newRow("five days: the first three kept")
+        << forecastAnswer(QStringLiteral(R"(["2026-12-15","2026-12-16","2026-12-17","2026-12-18","2026-12-19"])"),
+                          QStringLiteral("[0,1,2,3,45]"), QStringLiteral("[1,2,3,4,5]"), QStringLiteral("[1,2,3,4,5]"),
+                          QStringLiteral("[1,2,3,4,5]"))
+        << "2026-12-15 800 onbewolkt 01d 1 1 1 | 2026-12-16 801 licht bewolkt 02d 2 2 2 | 2026-12-17 802 half "
+           "bewolkt 03d 3 3 3";
+    QTest::newRow("no usable day") << forecastAnswer(threeDays, QStringLiteral("[null,null,12]"),
+                                                     QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
+                                                     QStringLiteral("[1,2,3]"))
+                                   << "The forecast service's answer holds no forecast days";
+    QTest::newRow("no days at all") << forecastAnswer(QStringLiteral("[]"), QStringLiteral("[]"), QStringLiteral("[]"),
+                                                      QStringLiteral("[]"), QStringLiteral("[]"))
+                                    << "The forecast service's answer holds no forecast days";
+    QTest::newRow("lists of unequal length")
+        << forecastAnswer(threeDays, QStringLiteral("[0,0]"), QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
+                          QStringLiteral("[1,2,3]"))
+        << "Open-Meteo's answer is not a forecast: its daily lists are not all of one length";
+    QTest::newRow("a list that is not a list")
+        << forecastAnswer(threeDays, QStringLiteral("[0,0,0]"), QStringLiteral("{}"), QStringLiteral("[1,2,3]"),
+                          QStringLiteral("[1,2,3]"))
+        << "Open-Meteo's answer is not a forecast: its daily temperature_2m_min is not a list";
+    QTest::newRow("no daily") << QByteArray(R"({"latitude":52.1})")
+                              << "Open-Meteo's answer is not a forecast: it has no daily forecast";
+    QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>")
+                              << "Open-Meteo's answer is not a forecast: it is not JSON (illegal value)";
+    QTest::newRow("a JSON list") << QByteArray("[1,2]") << "Open-Meteo's answer is not a forecast: it is not a JSON object";
+}
+
+void OpenMeteoTest::days()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, days);
+    QCOMPARE(summary(answer), days);
+}
+
+void OpenMeteoTest::sameInEveryZoneAndLocale()
+{
+    const FoundPlace zürich {QStringLiteral("Zürich ‘Stadt’ & <Kreis>"), QString(), QStringLiteral("47.36667"),
+                             QStringLiteral("8.55")};
+    const QByteArray answer = threeDayAnswer(QStringLiteral("[3,61,0]"));
+    const QByteArray first = OpenMeteoToDaily(answer, zürich);
+    QVERIFY(first.contains("<name>Zürich ‘Stadt’ &amp; &lt;Kreis&gt;</name>"));
+    QVERIFY(!first.contains("<country>"));
+    QVERIFY(first.contains(R"(<location latitude="47.36667" longitude="8.55"/>)"));
+    QVERIFY(first.contains("Open-Meteo"));
+    const QByteArray zone = qgetenv("TZ");
+    for (const char *tz : {"Pacific/Auckland", "America/New_York"}) {
+        for (const char *locale : {"nl_NL", "ar_EG", "C"}) {
+            qputenv("TZ", tz);
+            tzset();
+            QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+            QCOMPARE(OpenMeteoToDaily(answer, zürich), first);
+        }
+    }
+    qputenv("TZ", zone);
+    tzset();
+    QLocale::setDefault(QLocale::c());
+}
+
+void OpenMeteoTest::placeSearch_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("found") << QByteArray(R"({"results":[{"id":2745912,"name":"Utrecht","latitude":52.09083,
+"longitude":5.12222,"country_code":"NL","timezone":"Europe/Amsterdam"},{"name":"Other","latitude":1,"longitude":2}]})")
+                           << "Utrecht NL 52.09083 5.12222";
+    QTest::newRow("no country, whole numbers") << QByteArray(R"({"results":[{"name":"Nergens","latitude":-1,"longitude":180}]})")
+                                               << "Nergens  -1 180";
+    QTest::newRow("no results") << QByteArray(R"({"generationtime_ms":0.8356571})") << "(none)";
+    QTest::newRow("empty results") << QByteArray(R"({"results":[]})") << "(none)";
+    QTest::newRow("results not a list") << QByteArray(R"({"results":{}})")
+                                        << "Open-Meteo's place search answer is not usable: its results are not a list";
+    QTest::newRow("coordinates as text")
+        << QByteArray(R"({"results":[{"name":"Utrecht","latitude":"52","longitude":"5"}]})")
+        << "Open-Meteo's place search answer is not usable: its first result has no name, latitude and longitude";
+    QTest::newRow("not JSON") << QByteArray("Service unavailable")
+                              << "Open-Meteo's place search answer is not usable: it is not JSON (illegal value)";
+}
+
+void OpenMeteoTest::placeSearch()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, found);
+    QCOMPARE(resultOf([&] {
+                 const std::optional<FoundPlace> place = ReadPlaceSearch(answer);
+                 return place ? QStringList {place->name, place->countryCode, place->latitude, place->longitude}.join(u' ')
+                              : QStringLiteral("(none)");
+             }),
+             found);
+}
+
+void OpenMeteoTest::withoutKeyFromTheDialog()
+{
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    const QByteArray before = standInSettings(fixture, "ForecastApiKey=not-a-key\n\n[Other]\nx=1\n");
+    writeFile(file, before);
+    WithoutKey dialog;
+    fixture.Ask(QStringLiteral("Utrecht, NL"));
+
+    QCOMPARE(dialog.asked, 1);
+    QVERIFY(dialog.explanation.contains(QLatin1String("Zonder sleutel komt het weerbericht van Open-Meteo (open-meteo.com), "
+                                                      "gratis voor niet-commercieel gebruik.")));
+    // The choice is written with the file's other lines kept, the key line untouched.
+    QByteArray after = before;
+    after.replace("[General]\n", "[General]\nForecastSource=open-meteo\n");
+    QCOMPARE(readFile(file), after);
+    // One request to each host, the place search first, the place as typed; no key anywhere.
+    QCOMPARE(fixture.RequestPaths(), QStringList({QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")}));
+    const QList<ForecastStandIn::Request> requests = fixture.service.Requests();
+    QCOMPARE(requests[0].params.value(QStringLiteral("name")), QStringLiteral("Utrecht, NL"));
+    QCOMPARE(requests[0].params.value(QStringLiteral("language")), QStringLiteral("nl"));
+    QVERIFY(requests[1].target.contains("&daily=weather_code,temperature_2m_max,temperature_2m_min,wind_speed_10m_max"
+                                        "&wind_speed_unit=ms&timezone=auto&forecast_days=3"));
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
+    QVERIFY(Form2->isVisible());
+    for (TLabel *day : {Form2->lblDay1, Form2->lblDay2, Form2->lblDay3})
+        QVERIFY(!day->Caption().startsWith(QLatin1String("lblDay")));
+    QCOMPARE(fixture.TempFiles().size(), 2);
+
+    // The next click asks straight away.
+    fixture.Ask(QStringLiteral("Breda"));
+    QCOMPARE(dialog.asked, 1);
+    QCOMPARE(fixture.service.Requests().size(), 4);
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Breda (demo)"));
+}
+
+void OpenMeteoTest::keyInTheFileIsNeverSent()
+{
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(),
+              standInSettings(fixture, "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1() + "\nForecastSource=open-meteo\n"));
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.RequestPaths(), QStringList({QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")}));
+    for (const ForecastStandIn::Request &request : fixture.service.Requests())
+        QVERIFY2(!request.target.contains(ForecastFixture::apiKey.left(8).toLatin1()), request.target.constData());
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+}
+
+void OpenMeteoTest::failures_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("box");
+    const QStringList searchOnly {QStringLiteral("/v1/search")};
+    const QStringList both {QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")};
+    QTest::newRow("nothing found") << "12 34" << 0 << QByteArray() << searchOnly
+                                   << "No place named \"12 34\" was found.";
+    QTest::newRow("429") << "Utrecht" << 429 << QByteArray() << searchOnly
+                         << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
+    QTest::newRow("503") << "Utrecht" << 503 << QByteArray() << searchOnly
+                         << "503 Service Unavailable: The service is overloaded";
+    QTest::newRow("broken forecast") << "Utrecht" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
+                                     << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
+}
+
+void OpenMeteoTest::failures()
+{
+    QFETCH(QString, place);
+    QFETCH(int, error);
+    QFETCH(QByteArray, served);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, box);
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
+    fixture.service.SetOpenMeteoError(error);
+    if (!served.isEmpty())
+        fixture.service.ServeDocument(served);
+    fixture.Ask(place);
+    QCOMPARE(fixture.boxes.texts(), QStringList {box});
+    QCOMPARE(fixture.RequestPaths(), paths);
+    QVERIFY(Form2->isHidden());
+}
+
+void OpenMeteoTest::creditOnlyForOpenMeteo()
+{
+    ForecastFixture fixture;
+    QVERIFY(Form2->lblCredit->isHidden());
+    writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QVERIFY(Form2->lblCredit->isVisible());
+    QCOMPARE(Form2->lblCredit->Caption(), QStringLiteral("Weergegevens: Open-Meteo.com"));
+    QVERIFY(Form2->lblCredit->text().contains(QLatin1String("href=\"https://open-meteo.com/\"")));
+    QVERIFY(Form2->lblCredit->openExternalLinks());
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->role(), QAccessible::Link);
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->text(QAccessible::Name),
+             QStringLiteral("Weergegevens: Open-Meteo.com"));
+    const QRect credit = Form2->lblCredit->geometry();
+    QVERIFY2(QRect(0, 0, 295, 399).contains(credit), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(credit.x()).arg(credit.y()).arg(credit.width()).arg(credit.height())));
+
+    fixture.WriteSettings(fixture.service.Host(), ForecastFixture::apiKey);
+    fixture.Ask(QStringLiteral("Breda"));
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Breda (demo)"));
+    QVERIFY(Form2->lblCredit->isHidden());
+}
+
+VELMORA2_TEST_MAIN(OpenMeteoTest)
+#include "tst_open_meteo.moc"
