@@ -7,7 +7,10 @@
 #include "daily.h"
 #include "forecast_fold.h"
 #include "forecast_standin.h"
+#include "open_meteo.h"
+#include "open_meteo_standin.h"
 
+#include <QJsonDocument>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -163,6 +166,33 @@ void BM_Fold_PugixmlParse(benchmark::State &state)
         benchmark::DoNotOptimize(document.load_buffer(answer.constData(), size_t(answer.size())));
     }
 }
+
+// Open-Meteo's three-day answer as the stand-in sends it.
+QByteArray openMeteoAnswer()
+{
+    return OpenMeteoForecast({{QStringLiteral("latitude"), QStringLiteral("52.09083")},
+                              {QStringLiteral("longitude"), QStringLiteral("5.12222")},
+                              {QStringLiteral("forecast_days"), QStringLiteral("3")}},
+                             firstStep)
+        .body;
+}
+
+void BM_OpenMeteoToDaily_Program(benchmark::State &state)
+{
+    const QByteArray answer = openMeteoAnswer();
+    const FoundPlace place {QStringLiteral("Utrecht"), QStringLiteral("NL"), QStringLiteral("52.09083"),
+                            QStringLiteral("5.12222")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OpenMeteoToDaily(answer, place));
+    state.counters["answer_bytes"] = double(answer.size());
+}
+
+void BM_OpenMeteoToDaily_QJsonParse(benchmark::State &state)
+{
+    const QByteArray answer = openMeteoAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(answer));
+}
 } // namespace
 
 BENCHMARK(BM_Load_Binding);
@@ -172,6 +202,8 @@ BENCHMARK(BM_Read22Again_Binding);
 BENCHMARK(BM_Read22_Pugixml);
 BENCHMARK(BM_Fold_Program);
 BENCHMARK(BM_Fold_PugixmlParse);
+BENCHMARK(BM_OpenMeteoToDaily_Program);
+BENCHMARK(BM_OpenMeteoToDaily_QJsonParse);
 BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
 BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
 

@@ -1,7 +1,8 @@
 // One click, from the button to the forecast window filled, against fetching the same answer
 // from the same stand-in service with libcurl alone; the click's cost as the answer grows; and
 // the click of a free key (the daily forecast refused, the 3-hour one asked and folded) against
-// libcurl fetching both answers.
+// libcurl fetching both answers; and the click without a key (Open-Meteo's place search, then its
+// forecast turned into a daily document) against libcurl fetching the same two answers.
 
 #include "forecast_fixture.h"
 
@@ -97,12 +98,49 @@ void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
             state.SkipWithError("libcurl did not fetch both answers");
     }
 }
+
+// Settings that ask Open-Meteo, at the stand-in, without a key.
+void useOpenMeteo(const ForecastFixture &fixture)
+{
+    const QString host = fixture.service.Host();
+    QFile file(ForecastSettings::FileName());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QStringLiteral("[General]\nForecastSource=open-meteo\nGeocodingHost=%1\nOpenMeteoHost=%1\n")
+                   .arg(host)
+                   .toUtf8());
+}
+
+void BM_KeylessClick_Program(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    useOpenMeteo(fixture);
+    for (auto _ : state)
+        fixture.Ask(QStringLiteral("Utrecht"));
+    if (!fixture.boxes.boxes.isEmpty() || fixture.forecast.lblwWindDay3->Caption() == QLatin1String("lblwWindDay3"))
+        state.SkipWithError("the click did not fill the forecast window");
+}
+
+void BM_KeylessClick_CurlAlone(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    useOpenMeteo(fixture);
+    const ForecastSettings settings = ForecastSettings::Read();
+    const QString search = RequestUrl(settings, ForecastEndpoint::PlaceSearch, QStringLiteral("Utrecht"));
+    fixture.Ask(QStringLiteral("Utrecht"));
+    const QString forecast = settings.OpenMeteoAddress + QString::fromLatin1(fixture.service.Requests().last().target);
+    for (auto _ : state) {
+        if (fetch(search) <= 0 || fetch(forecast) <= 0)
+            state.SkipWithError("libcurl did not fetch both answers");
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Click_Program)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Click_CurlAlone)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreeKeyClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreeKeyClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeylessClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char *argv[])
 {

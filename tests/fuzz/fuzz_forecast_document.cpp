@@ -1,10 +1,12 @@
-// Loads arbitrary bytes as a forecast answer and reads it the way the program does, once as a
-// daily answer and once as a 3-hour answer folded into days: every read of the forecast window
+// Loads arbitrary bytes as a forecast answer and reads it the way the program does, as a daily
+// answer, as a 3-hour answer folded into days, and as Open-Meteo's place search and JSON
+// forecast turned into a daily document: every read of the forecast window
 // and every getter of the binding, each of which may raise as the format allows, none of which
 // may crash, leak or touch memory it does not own.
 
 #include "daily.h"
 #include "forecast_fold.h"
+#include "open_meteo.h"
 #include "platform/date_conversion.h"
 
 #include <QDateTime>
@@ -95,7 +97,8 @@ void readAnswer(const QByteArray &answer)
 }
 } // namespace
 
-// Every input is read as a daily answer, and as a 3-hour answer folded into days first.
+// Every input is read as a daily answer, as a 3-hour answer folded into days first, and as
+// Open-Meteo's two answers.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
@@ -105,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readAnswer(FoldThreeHourForecast(answer, now));
     } catch (const Exception &) {
         // a forecast without a day: the click ends here
+    }
+    // Open-Meteo's answers: a place found in the input, else a fixed one, and the input as
+    // its forecast. Raising is the click's end for an answer that is not Open-Meteo's.
+    try {
+        const FoundPlace place = ReadPlaceSearch(answer).value_or(
+            FoundPlace {QStringLiteral("Utrecht"), QStringLiteral("NL"), QStringLiteral("52.1"), QStringLiteral("5.1")});
+        readAnswer(OpenMeteoToDaily(answer, place));
+    } catch (const Exception &) {
     }
     return 0;
 }
