@@ -7,8 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QXmlStreamWriter>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -71,16 +71,38 @@ std::optional<Condition> conditionOf(const QJsonValue &code)
     return std::nullopt;
 }
 
-// A JSON number as the shortest C-locale text that reads back as the same number.
-QString numberText(double value)
+// A JSON number as the shortest text that reads back as the same number ("19.4", "11",
+// "-0.5"), whatever the locale.
+QByteArray numberText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return QByteArray(text, written.ptr - text);
 }
 
-bool isDate(const QJsonValue &value)
+// "YYYY-MM-DD" naming a date of the Gregorian calendar.
+bool isDate(const QString &text)
 {
-    const QString text = value.toString();
-    return value.isString() && text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
+    const auto digits = [&text](qsizetype from, qsizetype count) {
+        int number = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (!text[i].isDigit())
+                return -1;
+            number = number * 10 + text[i].digitValue();
+        }
+        return number;
+    };
+    return text.size() == 10 && text[4] == u'-' && text[7] == u'-'
+        && QDate(digits(0, 4), digits(5, 2), digits(8, 2)).isValid();
+}
+
+// A text from the answer as XML character data: markup escaped, and the control characters
+// that XML cannot hold dropped.
+QByteArray xmlText(const QString &text)
+{
+    QString kept = text;
+    kept.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    return kept.toHtmlEscaped().toUtf8();
 }
 
 QJsonObject jsonObject(const QByteArray &answer, const QString &failure)
@@ -112,22 +134,24 @@ std::optional<FoundPlace> ReadPlaceSearch(const QByteArray &answer)
     if (!name.isString() || !latitude.isDouble() || !longitude.isDouble())
         throw Exception(failure.arg(QStringLiteral("its first result has no name, latitude and longitude")));
     return FoundPlace {name.toString(), first.value(QLatin1String("country_code")).toString(),
-                       numberText(latitude.toDouble()), numberText(longitude.toDouble())};
+                       QString::fromLatin1(numberText(latitude.toDouble())),
+                       QString::fromLatin1(numberText(longitude.toDouble()))};
 }
 
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
 {
     const QString failure = QStringLiteral("Open-Meteo's answer is not a forecast: %1");
-    const QJsonValue daily = jsonObject(answer, failure).value(QLatin1String("daily"));
-    if (!daily.isObject())
+    const QJsonValue dailyValue = jsonObject(answer, failure).value(QLatin1String("daily"));
+    if (!dailyValue.isObject())
         throw Exception(failure.arg(QStringLiteral("it has no daily forecast")));
+    const QJsonObject daily = dailyValue.toObject();
     static const QLatin1String names[]
         = {QLatin1String("time"), QLatin1String("weather_code"), QLatin1String("temperature_2m_min"),
            QLatin1String("temperature_2m_max"), QLatin1String("wind_speed_10m_max")};
     enum { Time, Code, Lowest, Highest, Wind };
     QJsonArray lists[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i) {
-        const QJsonValue list = daily.toObject().value(names[i]);
+        const QJsonValue list = daily.value(names[i]);
         if (!list.isArray())
             throw Exception(failure.arg(QStringLiteral("its daily %1 is not a list").arg(names[i])));
         lists[i] = list.toArray();
@@ -135,41 +159,34 @@ QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
             throw Exception(failure.arg(QStringLiteral("its daily lists are not all of one length")));
     }
 
+    // Written straight out: the place's texts escaped, every other value a checked date or a
+    // number written here.
     QByteArray document;
-    QXmlStreamWriter xml(&document);
-    xml.writeStartElement(QStringLiteral("weatherdata"));
-    xml.writeStartElement(QStringLiteral("location"));
-    xml.writeTextElement(QStringLiteral("name"), place.name);
+    document.reserve(1024);
+    const auto write = [&document](std::initializer_list<QByteArrayView> parts) {
+        for (const QByteArrayView part : parts)
+            document.append(part);
+    };
+    write({"<weatherdata><location><name>", xmlText(place.name), "</name>"});
     if (!place.countryCode.isEmpty())
-        xml.writeTextElement(QStringLiteral("country"), place.countryCode);
-    xml.writeEmptyElement(QStringLiteral("location"));
-    xml.writeAttribute(QStringLiteral("latitude"), place.latitude);
-    xml.writeAttribute(QStringLiteral("longitude"), place.longitude);
-    xml.writeEndElement();
-    xml.writeTextElement(QStringLiteral("credit"), QStringLiteral("Weather data by Open-Meteo.com"));
-    xml.writeStartElement(QStringLiteral("forecast"));
+        write({"<country>", xmlText(place.countryCode), "</country>"});
+    write({"<location latitude=\"", xmlText(place.latitude), "\" longitude=\"", xmlText(place.longitude),
+           "\"/></location><credit>Weather data by Open-Meteo.com</credit><forecast>"});
     int kept = 0;
     for (qsizetype day = 0; day < lists[Time].size() && kept < 3; ++day) {
         const std::optional<Condition> condition = conditionOf(lists[Code][day]);
-        if (!isDate(lists[Time][day]) || !condition || !lists[Lowest][day].isDouble()
-            || !lists[Highest][day].isDouble() || !lists[Wind][day].isDouble())
+        const QString date = lists[Time][day].toString(); // empty for anything but a text
+        const QJsonValue lowest = lists[Lowest][day], highest = lists[Highest][day], wind = lists[Wind][day];
+        if (!isDate(date) || !condition || !lowest.isDouble() || !highest.isDouble() || !wind.isDouble())
             continue;
-        xml.writeStartElement(QStringLiteral("time"));
-        xml.writeAttribute(QStringLiteral("day"), lists[Time][day].toString());
-        xml.writeEmptyElement(QStringLiteral("symbol"));
-        xml.writeAttribute(QStringLiteral("number"), QString::number(condition->number));
-        xml.writeAttribute(QStringLiteral("name"), QString::fromUtf8(condition->text));
-        xml.writeAttribute(QStringLiteral("var"), QString::fromLatin1(condition->icon) + u'd');
-        xml.writeEmptyElement(QStringLiteral("windSpeed"));
-        xml.writeAttribute(QStringLiteral("mps"), numberText(lists[Wind][day].toDouble()));
-        xml.writeEmptyElement(QStringLiteral("temperature"));
-        xml.writeAttribute(QStringLiteral("min"), numberText(lists[Lowest][day].toDouble()));
-        xml.writeAttribute(QStringLiteral("max"), numberText(lists[Highest][day].toDouble()));
-        xml.writeEndElement();
+        write({"<time day=\"", date.toLatin1(), "\"><symbol number=\"",
+               QByteArray::number(condition->number), "\" name=\"", condition->text, "\" var=\"", condition->icon,
+               "d\"/><windSpeed mps=\"", numberText(wind.toDouble()), "\"/><temperature min=\"",
+               numberText(lowest.toDouble()), "\" max=\"", numberText(highest.toDouble()), "\"/></time>"});
         ++kept;
     }
     if (kept == 0)
         throw Exception(NoForecastDaysMessage());
-    xml.writeEndDocument();
+    write({"</forecast></weatherdata>"});
     return document;
 }

@@ -95,11 +95,17 @@ class Session:
         self.service = subprocess.Popen(
             [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        host = self.service.stdout.readline().strip()
+        self.host = self.service.stdout.readline().strip()
         self.config = os.path.join(self.folder.name, "config", "velmora2")
         os.makedirs(self.config)
+        self.write_settings(with_key)
+
+    def write_settings(self, with_key):
+        """Settings that send every request to the demo service, with its key or without one."""
         with open(os.path.join(self.config, "velmora2.conf"), "w") as settings:
-            settings.write(f"[General]\nForecastHost={host}\n" + (f"ForecastApiKey={self.key}\n" if with_key else ""))
+            host = self.host
+            settings.write(f"[General]\nForecastHost={host}\nGeocodingHost={host}\nOpenMeteoHost={host}\n"
+                           + (f"ForecastApiKey={self.key}\n" if with_key else ""))
 
     def behave(self, behaviour):
         """Tells the demo service how to answer from now on."""
@@ -158,17 +164,18 @@ class Session:
         x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
-    def check_forecast(self, place):
-        """Reads the forecast window of `place`: three days of five texts and a picture."""
+    def check_forecast(self, place, number=r"-?\d+\.\d\d"):
+        """Reads the forecast window of `place`: three days of five texts and a picture, the
+        temperatures and wind speeds numbers of the form `number`."""
         forecast = wait_for("the forecast window", lambda: window(self.app, f"Het Weer in {re.escape(place)} \\(demo\\)"))
         labels = wait_for("the forecast's labels", lambda: [l for l in self.labels_of(forecast) if not l.startswith("lbl")])
         check(len(labels) == 15, f"{len(labels)} labels filled: {labels}")
         days = labels[0:3]
         check(set(days) <= WEEKDAYS and len(set(days)) == 3, f"weekdays {days}")
         for text in labels[6:12]:
-            check(re.fullmatch(r"-?\d+\.\d\d\u00a4 C", text), f"temperature {text!r}")
+            check(re.fullmatch(number + "\u00a4 C", text), f"temperature {text!r}")
         for text in labels[12:15]:
-            check(re.fullmatch(r"\d+\.\d\d mps", text), f"wind {text!r}")
+            check(re.fullmatch(number + " mps", text), f"wind {text!r}")
         pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
         check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
 
@@ -257,6 +264,30 @@ def run(session):
     session.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=10)
     check(code == 0, f"exit code {code} after closing during the wait")
+
+    # A new user without a key: the first click offers "Zonder sleutel", which gives a forecast
+    # from Open-Meteo (here the demo's), credited with a link, and is kept in the settings.
+    session.behave("normal")
+    session.write_settings(with_key=False)
+    session.start_program()
+    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    xdotool("type", "--delay", "15", "Utrecht")
+    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+    dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
+    explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
+    check("Open-Meteo (open-meteo.com)" in explanation, f"the dialog says {explanation!r}")
+    press(wait_for("the button 'Zonder sleutel'", lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Zonder sleutel")))
+    session.check_forecast("Utrecht", number=r"-?\d+(\.\d+)?")
+    forecast = window(session.app, "Het Weer in Utrecht \\(demo\\)")
+    check(find(forecast, pyatspi.ROLE_LINK, "Weergegevens: Open-Meteo.com") is not None, "no credit link")
+    with open(os.path.join(session.config, "velmora2.conf")) as written:
+        check("ForecastSource=open-meteo\n" in written.read(), "the choice is not in the settings file")
+    session.screenshot("Het Weer in Utrecht (demo)", "forecast-window-open-meteo.png")
+    session.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=10)
+    check(code == 0, f"exit code {code}")
 
 
 def run_installed(session, program):
