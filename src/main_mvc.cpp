@@ -76,9 +76,14 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
         throw Exception(NotAForecast(answer, settings.ForecastApiKey));
-    Form2->SetCaption(QStringLiteral("Het Weer in ")
-                      + OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey));
+    const QString placeName = OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey);
+    Form2->SetCaption(QStringLiteral("Het Weer in ") + placeName);
     Form2->lblCredit->setVisible(openMeteo);
+    // What a screen reader says of the whole window when it opens: the place, then a sentence
+    // a day, made as the rows are filled.
+    const QString country = OutsideText(weatherdata->Location()->Country(), settings.ForecastApiKey);
+    QStringList description {country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country};
+    Form2->setAccessibleDescription(QString());
 
     const DayRow rows[] = {
         {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1,
@@ -105,12 +110,26 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         //    is installed, so that it is found also when a desktop menu starts the program.
         const QString picture = QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp");
         row.wImageDay->Picture()->LoadFromFile(LocateDataFile(picture));
-        // g.-j. The condition, the lowest and highest temperature and the wind speed.
-        row.lblwConDay->SetCaption(weatherdata->Forecast()->Time(i)->Symbol()->Name());
-        row.lblwMinTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Min() + temperatureSuffix);
-        row.lblwMaxTempDay->SetCaption(weatherdata->Forecast()->Time(i)->Temperature()->Max() + temperatureSuffix);
-        row.lblwWindDay->SetCaption(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps() + QStringLiteral(" mps"));
+        // g.-j. The condition, the lowest and highest temperature and the wind speed; for a
+        //       screen reader the picture is its condition and the numbers are said in words.
+        const QString condition = weatherdata->Forecast()->Time(i)->Symbol()->Name();
+        row.lblwConDay->SetCaption(condition);
+        row.wImageDay->setAccessibleName(condition);
+        const QString lowest = weatherdata->Forecast()->Time(i)->Temperature()->Min();
+        row.lblwMinTempDay->SetCaption(lowest + temperatureSuffix);
+        row.lblwMinTempDay->setAccessibleName(QStringLiteral("laagste temperatuur %1 graden Celsius").arg(lowest));
+        const QString highest = weatherdata->Forecast()->Time(i)->Temperature()->Max();
+        row.lblwMaxTempDay->SetCaption(highest + temperatureSuffix);
+        row.lblwMaxTempDay->setAccessibleName(QStringLiteral("hoogste temperatuur %1 graden Celsius").arg(highest));
+        const QString wind = weatherdata->Forecast()->Time(i)->WindSpeed()->Mps();
+        row.lblwWindDay->SetCaption(wind + QStringLiteral(" mps"));
+        row.lblwWindDay->setAccessibleName(QStringLiteral("wind %1 meter per seconde").arg(wind));
+        description << QStringLiteral("%1: %2, %3, %4, %5").arg(row.lblDay->Caption(), condition,
+                                                                row.lblwMinTempDay->accessibleName(),
+                                                                row.lblwMaxTempDay->accessibleName(),
+                                                                row.lblwWindDay->accessibleName());
     }
+    Form2->setAccessibleDescription(description.join(QStringLiteral(". ")) + u'.');
 }
 
 QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+/// Where a window of `size` designed at `designed` opens on a screen's available `area`:
+/// there, when at least half of it is then on the area; else moved the least distance that
+/// puts it wholly on it, its top-left corner first when it does not fit.
+QPoint PlaceOnScreen(QPoint designed, QSize size, const QRect &area);
 
 /// A top-level window of the program, built from its window description: designed client
 /// size, the program's font, no scroll bars, controls fixed at the top-left corner.
-/// Closing the application's main window ends the event loop; any other window only hides.
+/// Closing the application's main window ends the event loop; any other window only hides,
+/// also by Escape.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -15,17 +22,31 @@ public:
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
 
-    /// Makes the window visible, not modally, and brings it in front; returns at once.
+    /// Makes the window visible, not modally, and brings it in front; returns at once. The
+    /// first time, a window with a designed position opens there when at least half of it is
+    /// then on its screen's available area, and else moved the least distance that puts it
+    /// wholly there (its top-left corner first when it does not fit); later it opens where
+    /// it was left.
     void Show();
+
+    /// The controls in the order a screen reader reads them: those the window description
+    /// names in its "readingOrder" list, then the others in the order they were made.
+    QList<QWidget *> ReadingOrder() const;
 
     /// Installs the accessibility descriptions of the program's windows and pictures, so that
     /// a screen reader meets a window as a window ("frame") and a picture as a picture.
     static void InstallAccessibility();
 
 protected:
-    /// Finishes what the window description set up: labels take the size of their text, and
-    /// a window with the dynamic property "designedPosition" opens at that screen position.
+    /// Finishes what the window description set up: labels take the size of their text, a
+    /// window with the dynamic property "designedPosition" opens at that screen position (see
+    /// Show), and the dynamic property "readingOrder" names the controls in reading order.
     void Loaded();
 
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QList<QPointer<QWidget>> readingOrder_;
+    bool shown_ = false;
 };

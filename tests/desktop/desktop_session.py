@@ -123,7 +123,7 @@ class Session:
                            XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary)
         self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
                                         cwd=folder or self.folder.name)
-        self.app = wait_for("the program in the accessibility tree", lambda: application("velmora2"))
+        self.app = wait_for("the program in the accessibility tree", lambda: application("Velmora 2"))
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
         self.temporary = temporary
 
@@ -165,19 +165,28 @@ class Session:
         xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
     def check_forecast(self, place, number=r"-?\d+\.\d\d"):
-        """Reads the forecast window of `place`: three days of five texts and a picture, the
-        temperatures and wind speeds numbers of the form `number`."""
+        """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
+        the picture named by its condition, the condition, the lowest and highest temperature
+        and the wind in words, numbers of the form `number`; and the window's description, a
+        sentence a day."""
         forecast = wait_for("the forecast window", lambda: window(self.app, f"Het Weer in {re.escape(place)} \\(demo\\)"))
-        labels = wait_for("the forecast's labels", lambda: [l for l in self.labels_of(forecast) if not l.startswith("lbl")])
-        check(len(labels) == 15, f"{len(labels)} labels filled: {labels}")
-        days = labels[0:3]
-        check(set(days) <= WEEKDAYS and len(set(days)) == 3, f"weekdays {days}")
-        for text in labels[6:12]:
-            check(re.fullmatch(number + "\u00a4 C", text), f"temperature {text!r}")
-        for text in labels[12:15]:
-            check(re.fullmatch(number + " mps", text), f"wind {text!r}")
-        pictures = [child.name for child in forecast if child.getRole() == pyatspi.ROLE_IMAGE]
-        check(len(pictures) == 3 and all(re.fullmatch(r"\d{3}d", p) for p in pictures), f"pictures {pictures}")
+        wait_for("the forecast's rows", lambda: not any(name.startswith("lbl") for name in self.labels_of(forecast)))
+        objects = list(forecast)[:18]
+        roles = [child.getRole() for child in objects]
+        row = [pyatspi.ROLE_LABEL, pyatspi.ROLE_IMAGE] + [pyatspi.ROLE_LABEL] * 4
+        check(roles == row * 3, f"roles in reading order {[child.getRoleName() for child in objects]}")
+        sentences = []
+        for day in range(3):
+            weekday, picture, condition, lowest, highest, wind = (child.name for child in objects[6 * day:6 * day + 6])
+            check(weekday in WEEKDAYS, f"weekday {weekday!r}")
+            check(picture == condition and condition, f"picture {picture!r} for condition {condition!r}")
+            check(re.fullmatch(f"laagste temperatuur {number} graden Celsius", lowest), f"lowest {lowest!r}")
+            check(re.fullmatch(f"hoogste temperatuur {number} graden Celsius", highest), f"highest {highest!r}")
+            check(re.fullmatch(f"wind {number} meter per seconde", wind), f"wind {wind!r}")
+            sentences.append(f"{weekday}: {condition}, {lowest}, {highest}, {wind}.")
+        check(len({child.name for child in objects[0:18:6]}) == 3, "three different weekdays")
+        description = forecast.description
+        check(description == f"{place} (demo), NL. " + " ".join(sentences), f"description {description!r}")
 
     def labels_of(self, forecast):
         return [child.name for child in forecast if child.getRole() == pyatspi.ROLE_LABEL]
