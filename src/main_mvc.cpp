@@ -185,7 +185,8 @@ bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &
         ShowMessage(QStringLiteral("URL is invalid"));
         break;
     case DownloadStatus::Cancelled:
-        // The program is ending: nothing more to tell or to show.
+        // The user gave up on the request (Escape), or the program is ending: nothing more to
+        // tell or to show.
         throw EAbort();
     case DownloadStatus::HttpError:
     case DownloadStatus::TransferFailed:

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void windowsLiveButIgnoreTheUser();
     void busyCursorEndsAfterFailure();
     void closingMainWindowEndsTheWait();
+    void escapeCancelsTheWait();
     void boxOpenedDuringWaitTakesInput();
     void composedTextIsDropped();
     void jobExceptionReachesTheCaller();
@@ -141,6 +142,34 @@ void WaitingTest::closingMainWindowEndsTheWait()
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form2->isVisible());
     QVERIFY(!Busy::Active());
+}
+
+void WaitingTest::escapeCancelsTheWait()
+{
+    ForecastFixture fixture;
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
+    fixture.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
+    QTimer::singleShot(300, [&] {
+        QVERIFY(Busy::Active());
+        QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
+    });
+    QElapsedTimer click;
+    click.start();
+    fixture.Ask(QStringLiteral("Utrecht"));
+    // The slow answer would take a minute; Escape ends the click at once, without a word.
+    QVERIFY2(click.elapsed() < 2000, qPrintable(QString::number(click.elapsed())));
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QVERIFY(Form2->isHidden());
+    QVERIFY(!Busy::Active());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // The windows take input again, and the program asks again when told.
+    QTest::keyClicks(fixture.main.edtwCity, QStringLiteral(" Centrum"));
+    QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht Centrum"));
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Normal);
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.service.Requests().size(), 2);
+    QVERIFY(Form2->isVisible());
 }
 
 void WaitingTest::boxOpenedDuringWaitTakesInput()

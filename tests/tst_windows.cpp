@@ -219,6 +219,9 @@ void WindowsTest::keysInPlaceFieldDoNotPressButton_data()
     QTest::newRow("Enter in field") << int(Qt::Key_Enter) << false << 0;
     QTest::newRow("Escape in field") << int(Qt::Key_Escape) << false << 0;
     QTest::newRow("Space on button") << int(Qt::Key_Space) << true << 1;
+    QTest::newRow("Return on button") << int(Qt::Key_Return) << true << 1;
+    QTest::newRow("Enter on button") << int(Qt::Key_Enter) << true << 1;
+    QTest::newRow("Escape on button") << int(Qt::Key_Escape) << true << 0;
 }
 
 void WindowsTest::keysInPlaceFieldDoNotPressButton()

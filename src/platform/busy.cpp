@@ -4,14 +4,17 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 #include <thread>
 
 namespace {
 int depth = 0;
+QEventLoop *waiting = nullptr; // the loop of the RunWhileBusy that waits, if one does
 
 bool isUserInput(QEvent::Type type)
 {
@@ -57,7 +60,12 @@ class InputDropper : public QObject
 public:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        return isUserInput(event->type()) && !inModalWindow(receiver);
+        if (!isUserInput(event->type()) || inModalWindow(receiver))
+            return false;
+        // Escape stops the wait: the one key that the user can use to give up on it.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && waiting)
+            waiting->quit();
+        return true;
     }
 };
 
@@ -110,9 +118,11 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
             ended = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        // Ends when the job has ended, or at once when the application quits: quitting ends
-        // every event loop of the thread.
+        // Ends when the job has ended, at Escape, or at once when the application quits:
+        // quitting ends every event loop of the thread.
+        QEventLoop *const outer = std::exchange(waiting, &loop);
         loop.exec();
+        waiting = outer;
         stopped = !ended;
         if (stopped)
             worker.request_stop();

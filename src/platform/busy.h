@@ -6,7 +6,7 @@
 /// While a Busy lives, the program waits for something outside it: the busy cursor shows over
 /// its windows, and what the user does to them (keys, composed text, mouse buttons, the wheel,
 /// touch) is dropped, so that nothing the user does can start or change anything until the
-/// wait ends. A modal window opened during the wait (a message box) takes input as usual, so
+/// wait ends; but Escape ends the wait of RunWhileBusy as if the application quit. A modal window opened during the wait (a message box) takes input as usual, so
 /// that it can be closed. Painting, window-manager requests and timers go on. Needs the
 /// application object.
 class Busy
@@ -22,8 +22,8 @@ public:
 };
 
 /// Runs `job` on a thread of its own while this thread's event loop goes on, busy, and returns
-/// true when the job has ended by itself. When the application quits meanwhile (or anything
-/// ends the wait early) the job's stop token is asked to stop, the thread is joined and the
+/// true when the job has ended by itself. When the application quits meanwhile, or the user
+/// presses Escape, the job's stop token is asked to stop, the thread is joined and the
 /// result is false. The job must look at its token at least once a second and end soon after
 /// a stop is asked; it must touch no widget. An exception thrown by the job is thrown again
 /// here, on the calling thread, once the job's thread has ended.

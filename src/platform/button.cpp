@@ -3,6 +3,8 @@
 #include "platform/application.h"
 #include "platform/busy.h"
 
+#include <QKeyEvent>
+
 #include <utility>
 
 TButton::TButton(QWidget *parent) : QPushButton(parent)
@@ -30,4 +32,16 @@ void TButton::Click()
     }
     running_ = false;
     pressedWhileRunning_ = isDown();
+}
+
+void TButton::keyPressEvent(QKeyEvent *event)
+{
+    // A focused button takes Enter as it takes Space, as buttons do on the desktop; Qt's own
+    // push button does so only when it is a default button, which this one is not.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

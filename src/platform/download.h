@@ -14,7 +14,7 @@ enum class DownloadStatus {
     HttpError, ///< the server answered with a status outside 2xx: see httpStatus and errorBody
     TransferFailed, ///< no usable answer (host not found, refused, timed out, too large): see curlCode
     WriteFailed, ///< the answer could not be written to the file
-    Cancelled, ///< the application quit during the transfer
+    Cancelled, ///< the application quit, or the user pressed Escape, during the transfer
 };
 
 /// What a download gives back. The file holds the answer only when the status is Ok; each
@@ -46,8 +46,8 @@ struct DownloadLimits
 /// the open `file`, following redirects to http or https only (from an https URL to https
 /// only), and leaves the file positioned
 /// at its start. Anything but a successful answer leaves the file empty. While the transfer
-/// runs, the event loop goes on, busy (see Busy); when the application quits meanwhile, the
-/// transfer is stopped and the result is Cancelled. `limits.timeout` bounds the whole
+/// runs, the event loop goes on, busy (see Busy); when the application quits meanwhile or
+/// the user presses Escape, the transfer is stopped and the result is Cancelled. `limits.timeout` bounds the whole
 /// transfer, the name look-up included. A libcurl option that libcurl refuses fails the
 /// download before anything is sent (TransferFailed, the text naming the option).
 DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {});
