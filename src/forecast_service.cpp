@@ -131,8 +131,10 @@ ForecastSettings ForecastSettings::Read()
     settings.ForecastHost = value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org"));
     settings.ForecastApiKey = value(QStringLiteral("ForecastApiKey"), {});
 
-    if (!IsUsableKey(settings.ForecastApiKey))
+    if (!IsUsableKey(settings.ForecastApiKey)) {
+        settings.UnusableKeyInFile = !settings.ForecastApiKey.isEmpty();
         settings.ForecastApiKey.clear();
+    }
     settings.ServiceAddress = serviceAddress(QStringLiteral("ForecastHost"), settings.ForecastHost);
     settings.GeocodingAddress = serviceAddress(
         QStringLiteral("GeocodingHost"), value(QStringLiteral("GeocodingHost"), QStringLiteral("geocoding-api.open-meteo.com")));
@@ -223,7 +225,12 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKe
 
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result)
 {
-    return settings.Source == ForecastSource::Auto && asked == ForecastEndpoint::Daily
+    return settings.Source == ForecastSource::Auto && asked == ForecastEndpoint::Daily && RefusesKey(asked, result);
+}
+
+bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result)
+{
+    return (asked == ForecastEndpoint::Daily || asked == ForecastEndpoint::ThreeHour)
         && result.status == DownloadStatus::HttpError && result.httpStatus == 401;
 }
 
@@ -269,7 +276,7 @@ SystemError DescribeFailure(const DownloadResult &result, const QString &apiKey,
     const QString message = OutsideText(serviceMessage(result.errorBody).trimmed(), apiKey);
     if (!message.isEmpty())
         error.text += QStringLiteral(": ") + message;
-    if (result.httpStatus == 401 && (asked == ForecastEndpoint::Daily || asked == ForecastEndpoint::ThreeHour)) {
+    if (RefusesKey(asked, result)) {
         const QString why = asked == ForecastEndpoint::Daily
             ? QStringLiteral(". Its daily forecast is only open to keys whose plan includes it; free keys are refused "
                              "there.")

@@ -34,6 +34,8 @@ struct ForecastSettings
     /// "ForecastApiKey": the service's application key, 32 lowercase hexadecimal characters;
     /// empty when the file holds no usable key. A secret: it appears in no message.
     QString ForecastApiKey;
+    /// Whether the file sets ForecastApiKey to something that is not a usable key.
+    bool UnusableKeyInFile = false;
     /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
     /// takes at most 10 of them).
     std::chrono::seconds Timeout {30};
@@ -76,7 +78,7 @@ QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, 
 /// (numbers as Open-Meteo's place search gave them), in the place's own days, wind in m/s.
 QString OpenMeteoUrl(const ForecastSettings &settings, const QString &latitude, const QString &longitude);
 
-/// The service and key pairs (from the settings) whose key the daily forecast refused.
+/// Service and key pairs (from the settings) whose key an endpoint refused.
 class RefusedKeys
 {
 public:
@@ -94,6 +96,9 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKe
 /// Whether the answer of `asked` calls for asking the 3-hour endpoint instead: only when the
 /// source is "auto" and the daily endpoint refused the key (HTTP 401).
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result);
+
+/// Whether the forecast service refused the key (HTTP 401) in its answer to `asked`.
+bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result);
 
 /// `text` with every echo of `apiKey` replaced by "********": the key as it is, in any letter
 /// case, percent-encoded, and with blanks or default-ignorable characters between its characters.

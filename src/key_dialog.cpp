@@ -3,6 +3,7 @@
 #include "forecast_service.h"
 #include "platform/modal_dialog.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -10,7 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TKeyDialog::TKeyDialog(QWidget *Owner)
+#include <algorithm>
+
+TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
     : QDialog(Owner), lblExplanation(new QLabel(this)), edtKey(new QLineEdit(this)), lblProblem(new QLabel(this)),
       buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       btnWithoutKey(buttons->addButton(QStringLiteral("Zonder sleutel"), QDialogButtonBox::ActionRole))
@@ -32,6 +35,7 @@ TKeyDialog::TKeyDialog(QWidget *Owner)
     edtKey->setAccessibleName(QStringLiteral("Sleutel"));
     lblProblem->setTextFormat(Qt::PlainText);
     lblProblem->setWordWrap(true);
+    lblProblem->setProperty("accessibleAlert", true);
     lblProblem->hide();
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuleren"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TKeyDialog::accept);
@@ -45,7 +49,24 @@ TKeyDialog::TKeyDialog(QWidget *Owner)
     layout->addLayout(field);
     layout->addWidget(lblProblem);
     layout->addWidget(buttons);
+    // Never smaller than all of its text needs, also when a problem line appears.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(420);
+    if (!problem.isEmpty())
+        ShowProblem(problem);
+}
+
+void TKeyDialog::ShowProblem(const QString &problem)
+{
+    lblProblem->setText(problem);
+    lblProblem->setAccessibleName(problem);
+    lblProblem->show();
+    layout()->activate();
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    if (isVisible()) {
+        QAccessibleEvent alert(lblProblem, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 QString TKeyDialog::Key() const
@@ -64,16 +85,29 @@ void TKeyDialog::accept()
         QDialog::accept();
         return;
     }
-    lblProblem->setText(QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: "
-                                       "de cijfers 0-9 en de letters a-f."));
-    lblProblem->show();
+    ShowProblem(QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: "
+                               "de cijfers 0-9 en de letters a-f."));
     edtKey->selectAll();
     edtKey->setFocus();
 }
 
-std::optional<TKeyDialog::Answer> TKeyDialog::Ask(QWidget *Owner)
+QString TKeyDialog::UnusableKeyProblem(const QString &fileName)
 {
-    TKeyDialog dialog(Owner);
+    return QStringLiteral("De sleutel in %1 is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: de "
+                          "cijfers 0-9 en de letters a-f.")
+        .arg(fileName);
+}
+
+QString TKeyDialog::RefusedKeyProblem()
+{
+    return QStringLiteral("De weerdienst heeft de bewaarde sleutel geweigerd: hij is niet geldig, of nog niet actief. "
+                          "Geef een nieuwe sleutel, of kies Annuleren om het met de bewaarde sleutel nog eens te "
+                          "proberen.");
+}
+
+std::optional<TKeyDialog::Answer> TKeyDialog::Ask(QWidget *Owner, const QString &problem)
+{
+    TKeyDialog dialog(Owner, problem);
     switch (ExecModal(dialog)) {
     case QDialog::Accepted:
         return Answer {false, dialog.Key()};

@@ -13,7 +13,8 @@ class QPushButton;
 /// and where to get one, and that without a key the forecast comes from Open-Meteo, in Dutch
 /// like the windows; a field that does not show what is typed; OK, "Zonder sleutel" and
 /// Annuleren (also Escape). OK closes the dialog only for a usable key, and otherwise says what
-/// is wrong, without repeating what was typed.
+/// is wrong, without repeating what was typed. What is wrong shows in a line that a screen
+/// reader announces (an alert), and the dialog grows to show all of its text.
 class TKeyDialog : public QDialog
 {
     Q_OBJECT
@@ -29,19 +30,30 @@ public:
         QString key; ///< the key, when one was given
     };
 
-    explicit TKeyDialog(QWidget *Owner);
+    /// A dialog owned by `Owner`; `problem`, when not empty, is shown from the start.
+    explicit TKeyDialog(QWidget *Owner, const QString &problem = {});
 
     /// The key as typed or pasted: blanks around it dropped, A-F taken as a-f.
     QString Key() const;
     /// Closes the dialog when the key is usable; else shows what is wrong and stays open.
     void accept() override;
 
-    /// Asks for the key in a dialog owned by `Owner`; nothing when the user cancels.
-    static std::optional<Answer> Ask(QWidget *Owner);
+    /// The problem line for a settings file `fileName` whose key is not a usable key; it does
+    /// not repeat the key.
+    static QString UnusableKeyProblem(const QString &fileName);
+    /// The problem line for a stored key that the service refused.
+    static QString RefusedKeyProblem();
+
+    /// Asks for the key in a dialog owned by `Owner` that shows `problem` (what is wrong with
+    /// the key the settings hold), when there is one; nothing when the user cancels.
+    static std::optional<Answer> Ask(QWidget *Owner, const QString &problem = {});
 
     QLabel *lblExplanation;
     QLineEdit *edtKey;
     QLabel *lblProblem;
     QDialogButtonBox *buttons;
     QPushButton *btnWithoutKey;
+
+private:
+    void ShowProblem(const QString &problem);
 };

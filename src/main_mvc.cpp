@@ -50,16 +50,22 @@ void TForm1::btnGetWeatherDataClick(QObject *)
 
     // 2. The request: the settings, with the key asked for when they hold none (or the choice
     //    to go on without one, through Open-Meteo), and the typed place. Without either
-    //    nothing is asked of anyone.
+    //    nothing is asked of anyone. A stored key that the service refused everywhere is
+    //    offered for replacing first; Annuleren then asks with it as before (a new key may
+    //    just not be active yet).
     ForecastSettings settings = ForecastSettings::Read();
-    if (settings.Source != ForecastSource::OpenMeteo && settings.ForecastApiKey.isEmpty()) {
-        const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this);
-        if (!chosen)
+    const bool refused = !settings.ForecastApiKey.isEmpty() && RefusedEverywhere.Contains(settings);
+    if (settings.Source != ForecastSource::OpenMeteo && (settings.ForecastApiKey.isEmpty() || refused)) {
+        const QString problem = refused ? TKeyDialog::RefusedKeyProblem()
+            : settings.UnusableKeyInFile ? TKeyDialog::UnusableKeyProblem(ForecastSettings::FileName())
+                                         : QString();
+        const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this, problem);
+        if (!chosen && !refused)
             throw EAbort();
-        if (chosen->withoutKey) {
+        if (chosen && chosen->withoutKey) {
             ForecastSettings::StoreOpenMeteoSource();
             settings.Source = ForecastSource::OpenMeteo;
-        } else {
+        } else if (chosen) {
             ForecastSettings::StoreApiKey(chosen->key);
             settings.ForecastApiKey = chosen->key;
         }
@@ -143,6 +149,8 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
         answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
     }
 
+    if (RefusesKey(endpoint, answer.result))
+        RefusedEverywhere.Add(Settings);
     ReportDownloadFailure(answer.result, Settings.ForecastApiKey, endpoint);
 
     // A failed download left the file empty, so this raises and ends the click. The 3-hour

@@ -56,6 +56,9 @@ private:
     /// The service and key pairs whose key the daily forecast refused in this run, so that the
     /// next click of such a key asks the 3-hour forecast at once.
     RefusedKeys RefusedByDaily;
+    /// The pairs whose key the service refused at every endpoint the click asked, so that the
+    /// next click of such a key offers to replace it first.
+    RefusedKeys RefusedEverywhere;
 };
 
 /// The one main window, created first at start-up.

@@ -3,7 +3,9 @@
 #include "forecast_fixture.h"
 #include "key_dialog.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -28,6 +30,7 @@ public:
             ++asked;
             owner = dialog.parentWidget();
             hidden = keyDialog->edtKey->echoMode() == QLineEdit::Password;
+            firstProblem = keyDialog->lblProblem->isVisibleTo(keyDialog) ? keyDialog->lblProblem->text() : QString();
             for (const QString &text : texts) {
                 keyDialog->edtKey->setText(text);
                 keyDialog->buttons->button(QDialogButtonBox::Ok)->click();
@@ -46,6 +49,7 @@ public:
     int asked = 0;
     QWidget *owner = nullptr;
     bool hidden = false;
+    QString firstProblem; ///< what the dialog said before anything was typed
     QStringList problems;
 
 private:
@@ -82,6 +86,11 @@ private Q_SLOTS:
     void newFileInNewFolderForUserAlone();
     void unwritableSettings_data();
     void unwritableSettings();
+    void dialogKeepsItsWholeText();
+    void unusableKeyInTheFileSaid_data();
+    void unusableKeyInTheFileSaid();
+    void refusedKeyOfferedForReplacing_data();
+    void refusedKeyOfferedForReplacing();
 };
 
 void KeyDialogTest::askedWithoutUsableKey_data()
@@ -233,6 +242,96 @@ void KeyDialogTest::unwritableSettings()
         QCOMPARE(readFile(file), before);
     QCOMPARE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.conf*")}, QDir::Files).size(),
              folderIsAFile ? 0 : 1);
+}
+
+void KeyDialogTest::dialogKeepsItsWholeText()
+{
+    // As a person sees it: shown, a wrong key typed, OK pressed. Then every line of text has
+    // the room it needs, inside the dialog.
+    TKeyDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.edtKey, QStringLiteral("geheim"));
+    QTest::keyClick(dialog.edtKey, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.lblProblem->isVisible());
+    QCoreApplication::processEvents();
+    for (QLabel *label : {dialog.lblExplanation, dialog.lblProblem}) {
+        const QRect place = label->geometry();
+        QVERIFY2(dialog.rect().contains(place), qPrintable(label->text().left(40)));
+        QVERIFY2(place.height() >= label->heightForWidth(place.width()),
+                 qPrintable(QStringLiteral("%1: %2 high, needs %3")
+                                .arg(label->text().left(40))
+                                .arg(place.height())
+                                .arg(label->heightForWidth(place.width()))));
+    }
+    QVERIFY(dialog.buttons->geometry().bottom() <= dialog.rect().bottom());
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->role(), QAccessible::AlertMessage);
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->text(QAccessible::Name), dialog.lblProblem->text());
+}
+
+void KeyDialogTest::unusableKeyInTheFileSaid_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("key in single quotes") << "ForecastApiKey='" + key.toLatin1() + "'" << true;
+    QTest::newRow("a typo") << "ForecastApiKey=" + key.left(31).toLatin1() + "g" << true;
+    QTest::newRow("no key line") << QByteArray("; no key yet") << false;
+    QTest::newRow("an empty key") << QByteArray("ForecastApiKey=") << false;
+}
+
+void KeyDialogTest::unusableKeyInTheFileSaid()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, said);
+    ForecastFixture fixture;
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\nForecastHost=" + fixture.service.Host().toLatin1() + "\n" + line + "\n");
+    KeyTyping cancel({});
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(cancel.asked, 1);
+    QCOMPARE(cancel.firstProblem, said ? TKeyDialog::UnusableKeyProblem(file) : QString());
+    QVERIFY(cancel.firstProblem.isEmpty() || cancel.firstProblem.contains(file));
+    QVERIFY(!cancel.firstProblem.contains(key.left(8)));
+    QVERIFY(fixture.service.Requests().isEmpty());
+}
+
+void KeyDialogTest::refusedKeyOfferedForReplacing_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("askedWith");
+    const QString stored = QStringLiteral("fedcba9876543210fedcba9876543210");
+    QTest::newRow("a new key: stored and asked with") << QStringList {key} << key;
+    QTest::newRow("Annuleren: asked with the stored key") << QStringList {} << stored;
+}
+
+void KeyDialogTest::refusedKeyOfferedForReplacing()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, askedWith);
+    ForecastFixture fixture;
+    const QString stored = QStringLiteral("fedcba9876543210fedcba9876543210");
+    fixture.WriteSettings(fixture.service.Host(), stored);
+    KeyTyping typing(typed);
+    // The stored key is refused at both forecasts: the box that says so, and no dialog yet.
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(typing.asked, 0);
+    QCOMPARE(fixture.service.Requests().size(), 2);
+    QVERIFY(fixture.Boxes(QMessageBox::Warning).front().contains(QLatin1String("not valid, or not active yet")));
+
+    // The next click offers to replace it first.
+    fixture.boxes.boxes.clear();
+    fixture.Ask(QStringLiteral("Breda"));
+    QCOMPARE(typing.asked, 1);
+    QCOMPARE(typing.firstProblem, TKeyDialog::RefusedKeyProblem());
+    QCOMPARE(fixture.service.Requests().last().params.value(QStringLiteral("APPID")), askedWith);
+    QCOMPARE(ForecastSettings::Read().ForecastApiKey, askedWith);
+    if (askedWith == key) {
+        QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+        QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Breda (demo)"));
+    } else {
+        QVERIFY(!fixture.boxes.boxes.isEmpty());
+    }
 }
 
 VELMORA2_TEST_MAIN(KeyDialogTest)

@@ -35,7 +35,7 @@ private:
 };
 
 // Qt describes a plain top-level widget as a "filler" and any widget it does not know as a
-// client area; a screen reader should hear a window, a picture and a link.
+// client area; a screen reader should hear a window, a picture, a link and an alert.
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -47,6 +47,9 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (className == QLatin1String("TLinkLabel"))
         return new QAccessibleWidget(widget, QAccessible::Link);
+    // A line that tells what is wrong, announced when it appears; named by its text.
+    if (widget->property("accessibleAlert").toBool())
+        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
     return nullptr;
 }
 } // namespace

@@ -34,7 +34,9 @@ public:
     QList<QWidget *> ReadingOrder() const;
 
     /// Installs the accessibility descriptions of the program's windows and pictures, so that
-    /// a screen reader meets a window as a window ("frame") and a picture as a picture.
+    /// a screen reader meets a window as a window ("frame") with its controls in reading order,
+    /// a picture as a picture, a TLinkLabel as a link, and a widget whose dynamic property
+    /// "accessibleAlert" is true as an alert.
     static void InstallAccessibility();
 
 protected:
