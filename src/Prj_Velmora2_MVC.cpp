@@ -13,7 +13,9 @@ int main(int argc, char *argv[])
     // What the desktop knows the program by: its name (as a screen reader says it), its
     // icon, its id (so that Wayland finds the desktop entry and shows the icon) and its version.
     QCoreApplication::setApplicationName(QStringLiteral("Velmora 2"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora2/MAINICON.png")));
+    // The icon from the installed theme, at every size it has; the built-in one elsewhere.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(VELMORA2_APP_ID), QIcon(QStringLiteral(":/velmora2/MAINICON.png"))));
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA2_APP_ID));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_FILE_VERSION));
 

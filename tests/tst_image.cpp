@@ -26,6 +26,8 @@ private Q_SLOTS:
     void drawnSize();
     void drawsFromTopLeftOverBackground();
     void missingFileRaisesAndKeepsPicture();
+    void twiceAsLargeOnScaledScreens_data();
+    void twiceAsLargeOnScaledScreens();
 };
 
 void ImageTest::drawnSize_data()
@@ -88,6 +90,45 @@ void ImageTest::missingFileRaisesAndKeepsPicture()
     }
     QCOMPARE(image.Picture()->FileName(), good);
     QCOMPARE(image.Picture()->Image().size(), QSize(10, 10));
+}
+
+void ImageTest::twiceAsLargeOnScaledScreens_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("twiceBeside");
+    QTest::addColumn<QRgb>("shown");
+    QTest::newRow("1x screen") << qreal(1) << true << qRgb(255, 0, 0);
+    QTest::newRow("2x screen") << qreal(2) << true << qRgb(0, 0, 255);
+    QTest::newRow("1.5x screen") << qreal(1.5) << true << qRgb(0, 0, 255);
+    QTest::newRow("2x screen, no larger picture") << qreal(2) << false << qRgb(255, 0, 0);
+}
+
+void ImageTest::twiceAsLargeOnScaledScreens()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, twiceBeside);
+    QFETCH(QRgb, shown);
+    // A red picture of 100 x 80 and, beside it, a blue one of 200 x 160.
+    const QTemporaryDir folder;
+    QImage red(100, 80, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(folder.filePath(QStringLiteral("800d.bmp")), "BMP"));
+    if (twiceBeside) {
+        QImage blue(200, 160, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(folder.filePath(QStringLiteral("800d@2x.bmp")), "BMP"));
+    }
+    TImage image;
+    image.resize(100, 80);
+    image.Picture()->LoadFromFile(folder.filePath(QStringLiteral("800d.bmp")), ratio);
+    QCOMPARE(image.Picture()->FileName(), folder.filePath(QStringLiteral("800d.bmp")));
+    // Drawn into the same box of 100 x 80 in the window's units, every device pixel of it.
+    QImage screen(200, 160, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::white);
+    image.render(&screen);
+    QCOMPARE(screen.pixel(0, 0), shown);
+    QCOMPARE(screen.pixel(199, 159), shown);
 }
 
 VELMORA2_TEST_MAIN(ImageTest)

@@ -1,5 +1,6 @@
 // Draws the condition pictures the forecast window shows: one 100 x 80 bitmap for each
-// condition number of the forecast service, by day and by night ("500d.bmp", "500n.bmp").
+// condition number of the forecast service, by day and by night ("500d.bmp", "500n.bmp"), and
+// the same drawn at twice the size for scaled screens ("500d@2x.bmp").
 
 #include "conditions.h"
 
@@ -135,10 +136,12 @@ void drawHaze(QPainter &p, const Scene &s)
     }
 }
 
-QImage draw(const Scene &s)
+// The picture at `scale` times its size of 100 x 80, drawn in those 100 x 80 units.
+QImage draw(const Scene &s, int scale)
 {
-    QImage image(100, 80, QImage::Format_RGB32);
+    QImage image(100 * scale, 80 * scale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     drawSky(p, s);
     const QString &group = s.condition.group;
@@ -193,12 +196,14 @@ int main(int argc, char *argv[])
     }
     for (const Condition &condition : Conditions()) {
         for (const bool night : {false, true}) {
-            const QString name
-                = QString::number(condition.number) + QChar(night ? u'n' : u'd') + QStringLiteral(".bmp");
-            const QString file = folder.filePath(name);
-            if (!draw({condition, night}).save(file, "BMP")) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-                return 1;
+            for (const int scale : {1, 2}) {
+                const QString name = QString::number(condition.number) + QChar(night ? u'n' : u'd')
+                    + (scale == 2 ? QStringLiteral("@2x") : QString()) + QStringLiteral(".bmp");
+                const QString file = folder.filePath(name);
+                if (!draw({condition, night}, scale).save(file, "BMP")) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                    return 1;
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 
@@ -35,12 +36,22 @@ QSize ProportionalStretchSize(QSize picture, QSize box)
 
 void TPicture::LoadFromFile(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
+    LoadFromFile(fileName, qGuiApp->devicePixelRatio());
+}
+
+void TPicture::LoadFromFile(const QString &fileName, qreal devicePixelRatio)
+{
+    const QFileInfo named(fileName);
+    if (!named.isFile())
         throw Exception(QStringLiteral("Cannot open file \"%1\". No such file").arg(fileName));
-    QImageReader reader(fileName);
+    const QString twice = named.path() + u'/' + named.completeBaseName() + QStringLiteral("@2x.") + named.suffix();
+    const bool sharp = devicePixelRatio > 1 && QFileInfo(twice).isFile();
+    QImageReader reader(sharp ? twice : fileName);
     QImage image = reader.read();
     if (image.isNull())
-        throw Exception(QStringLiteral("Cannot read picture file \"%1\": %2").arg(fileName, reader.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot read picture file \"%1\": %2").arg(reader.fileName(), reader.errorString()));
+    image.setDevicePixelRatio(sharp ? 2 : 1);
     image_ = std::move(image);
     fileName_ = fileName;
     Q_EMIT Changed();
@@ -61,5 +72,6 @@ void TImage::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), ProportionalStretchSize(image.size(), size())), image);
+    const QSize picture = image.deviceIndependentSize().toSize();
+    painter.drawImage(QRect(QPoint(0, 0), ProportionalStretchSize(picture, size())), image);
 }

@@ -19,7 +19,11 @@ public:
 
     /// Reads the bitmap in `fileName` (its kind follows from its contents); throws Exception
     /// naming the file when it cannot be opened or read, and then keeps the previous picture.
+    /// For a screen whose device pixel ratio (the application's, unless given) is above 1 it
+    /// reads the picture drawn at twice the size instead when one stands beside the file
+    /// ("800d@2x.bmp" beside "800d.bmp"); it is drawn into the same box, sharp.
     void LoadFromFile(const QString &fileName);
+    void LoadFromFile(const QString &fileName, qreal devicePixelRatio);
 
     const QImage &Image() const { return image_; }
     /// The file the picture was last loaded from; empty before the first load.
@@ -34,7 +38,8 @@ private:
 };
 
 /// Shows a picture stretched proportionally into its box from the top-left corner; the rest
-/// of the box shows the window's background.
+/// of the box shows the window's background. A picture at twice the size counts at its size
+/// in the window's units.
 class TImage : public QWidget
 {
     Q_OBJECT

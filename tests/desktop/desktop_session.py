@@ -8,6 +8,8 @@ Run inside a session bus and an X server:
 With --screenshots FOLDER it also saves a picture of each window (ImageMagick's import).
 With --installed PROGRAM it tries an installed program instead, as a new user would: started
 from /, no key in the settings, the key typed into the dialog that asks for it, a forecast.
+With --scaled (in an X server of 1280 x 800) it reads where the forecast window opens at 1,
+1.5 and 2 times the size.
 """
 
 import argparse
@@ -116,11 +118,12 @@ class Session:
     def answers_kept(self):
         return [name for name in os.listdir(self.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
 
-    def start_program(self, program=None, folder=None):
+    def start_program(self, program=None, folder=None, environment=None):
         temporary = os.path.join(self.folder.name, "tmp")
         os.makedirs(temporary, exist_ok=True)
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary)
+                           XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary,
+                           **(environment or {}))
         self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
                                         cwd=folder or self.folder.name)
         self.app = wait_for("the program in the accessibility tree", lambda: application("Velmora 2"))
@@ -151,8 +154,11 @@ class Session:
                             os.path.join(self.screenshots, file)], check=True)
 
     def type_place(self, text):
-        """Tabs away from the place field and back, which selects its text, and types over it."""
-        xdotool("key", "Tab")
+        """Gives the button the focus and tabs back to the place field, which selects its text,
+        and types over it."""
+        button = find(self.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
+        button.queryComponent().grabFocus()
+        wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
         xdotool("key", "shift+Tab")
         xdotool("type", "--delay", "15", text)
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
@@ -162,6 +168,8 @@ class Session:
         """Clicks with the mouse, which returns at once, unlike a press through AT-SPI, which
         returns when the program has handled it."""
         x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        # Away first: a synchronous move to where the pointer already is waits for nothing.
+        xdotool("mousemove", "0", "0")
         xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
     def check_forecast(self, place, number=r"-?\d+\.\d\d"):
@@ -221,11 +229,17 @@ def run(session):
     check(button is not None, "no button 'Laat weerbericht zien'")
     session.screenshot("Velmora 2 - MVC", "main-window.png")
 
-    # A place typed on the keyboard, the button pressed: the forecast window with three days.
+    # A place typed on the keyboard; Enter in the field asks nothing, Enter on the button (Tab
+    # to it) asks once: the forecast window with three days.
     xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
     xdotool("type", "--delay", "15", "Utrecht")
     wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
-    press(button)
+    xdotool("key", "Return")
+    time.sleep(0.5)
+    check(session.answers_kept() == [], "Enter in the place field asked for a forecast")
+    xdotool("key", "Tab")
+    wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
+    xdotool("key", "Return")
     session.check_forecast("Utrecht")
     requests = session.answers_kept()
     check(len(requests) == 1, f"temporary files after one request: {requests}")
@@ -270,6 +284,16 @@ def run(session):
     time.sleep(0.5)
     check(field.queryText().getText(0, -1) == "Utrecht", "the main window does not answer during the wait")
     check([child.name for child in session.app] == ["Velmora 2 - MVC"], "a box or window opened during the wait")
+
+    # Escape gives up on the wait: no box, no forecast, and the window takes keys again.
+    xdotool("key", "Escape")
+    session.type_place("Den Bosch")
+    check([child.name for child in session.app] == ["Velmora 2 - MVC"], "a box or window opened after Escape")
+    check(session.program.poll() is None, "the program ended at Escape")
+
+    # Closing the main window during a wait ends the program at once.
+    session.click(button)
+    wait_for("the second request", lambda: len(session.answers_kept()) > kept + 1)
     session.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=10)
     check(code == 0, f"exit code {code} after closing during the wait")
@@ -297,6 +321,39 @@ def run(session):
     session.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=10)
     check(code == 0, f"exit code {code}")
+
+
+def run_scaled(session):
+    """The forecast window on a 1280 x 800 screen scaled by 1, 1.5 and 2: at its designed
+    place when that keeps it on the screen, else moved wholly onto it."""
+    session.start_service()
+    screen = session.x.screen()
+    check((screen.width_in_pixels, screen.height_in_pixels) == (1280, 800), "not a 1280 x 800 screen")
+    for scale in ("1", "1.5", "2"):
+        session.start_program(environment={"QT_SCALE_FACTOR": scale})
+        field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
+        xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+        xdotool("type", "--delay", "15", "Utrecht")
+        wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+        press(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+        session.check_forecast("Utrecht")
+        title = "Het Weer in Utrecht (demo)"
+        wait_for("the forecast window mapped", lambda: session.mapped(title))
+        target = session.x_window(title)
+        geometry = target.get_geometry()
+        origin = target.translate_coords(screen.root, 0, 0)
+        x, y, width, height = -origin.x, -origin.y, geometry.width, geometry.height
+        factor = float(scale)
+        check(abs(width - 295 * factor) <= 1 and abs(height - 399 * factor) <= 1, f"at {scale}: size {width} x {height}")
+        if scale == "1":
+            check((x, y) == (760, 312), f"at 1: not at its designed place but at {x}, {y}")
+        else:
+            check(0 <= x and x + width <= 1280 and 0 <= y and y + height <= 800,
+                  f"at {scale}: {width} x {height} at {x}, {y} is not wholly on the screen")
+        session.screenshot(title, f"forecast-window-{scale}x.png")
+        session.close("Velmora 2 - MVC")
+        code = session.program.wait(timeout=15)
+        check(code == 0, f"exit code {code}")
 
 
 def run_installed(session, program):
@@ -329,11 +386,14 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--screenshots")
     parser.add_argument("--installed", metavar="PROGRAM")
+    parser.add_argument("--scaled", action="store_true", help="the forecast window's place at 1, 1.5 and 2 times")
     arguments = parser.parse_args()
     session = Session(os.path.abspath(arguments.build), arguments.screenshots)
     try:
         if arguments.installed:
             run_installed(session, arguments.installed)
+        elif arguments.scaled:
+            run_scaled(session)
         else:
             run(session)
     except AssertionError:

@@ -15,7 +15,7 @@ echo "== $deb"
 
 # What it holds: exactly the expected files, and a picture for every one the build drew.
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort)
-pictures=$(grep -c '^/usr/share/velmora2/WeatherIconsBMP/[0-9]\{3\}[dn]\.bmp$' <<<"$contents" || true)
+pictures=$(grep -c '^/usr/share/velmora2/WeatherIconsBMP/[0-9]\{3\}[dn]\(@2x\)\?\.bmp$' <<<"$contents" || true)
 drawn=$(ls build-package/WeatherIconsBMP/*.bmp | wc -l)
 [ "$pictures" -eq "$drawn" ] && [ "$drawn" -gt 0 ] || fail "$pictures condition pictures packed, $drawn drawn"
 diff -u tests/package/contents.txt <(grep -v '^/usr/share/velmora2/WeatherIconsBMP/' <<<"$contents") \
