@@ -105,7 +105,8 @@ QString serviceMessage(const QByteArray &body)
     const QJsonDocument json = QJsonDocument::fromJson(body);
     if (json.isObject()) {
         const QJsonObject object = json.object();
-        return object.value(object.contains(QLatin1String("reason")) ? QLatin1String("reason") : QLatin1String("message"))
+        return object
+            .value(object.contains(QLatin1String("reason")) ? QLatin1String("reason") : QLatin1String("message"))
             .toString();
     }
     pugi::xml_document xml;
@@ -124,9 +125,8 @@ QString ForecastSettings::FileName()
 ForecastSettings ForecastSettings::Read()
 {
     const SettingsFile file = SettingsFile::Read(FileName());
-    const auto value = [&file](const QString &key, const QString &otherwise) {
-        return file.Value(key).value_or(otherwise);
-    };
+    const auto value
+        = [&file](const QString &key, const QString &otherwise) { return file.Value(key).value_or(otherwise); };
     ForecastSettings settings;
     settings.ForecastHost = value(QStringLiteral("ForecastHost"), QStringLiteral("api.openweathermap.org"));
     settings.ForecastApiKey = value(QStringLiteral("ForecastApiKey"), {});
@@ -136,8 +136,9 @@ ForecastSettings ForecastSettings::Read()
         settings.ForecastApiKey.clear();
     }
     settings.ServiceAddress = serviceAddress(QStringLiteral("ForecastHost"), settings.ForecastHost);
-    settings.GeocodingAddress = serviceAddress(
-        QStringLiteral("GeocodingHost"), value(QStringLiteral("GeocodingHost"), QStringLiteral("geocoding-api.open-meteo.com")));
+    settings.GeocodingAddress
+        = serviceAddress(QStringLiteral("GeocodingHost"),
+                         value(QStringLiteral("GeocodingHost"), QStringLiteral("geocoding-api.open-meteo.com")));
     settings.OpenMeteoAddress = serviceAddress(
         QStringLiteral("OpenMeteoHost"), value(QStringLiteral("OpenMeteoHost"), QStringLiteral("api.open-meteo.com")));
 
@@ -150,8 +151,9 @@ ForecastSettings ForecastSettings::Read()
 
     const QString source = value(QStringLiteral("ForecastSource"), QStringLiteral("auto"));
     if (!sources().contains(source))
-        throw Exception(QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo")
-                            .arg(FileName()));
+        throw Exception(
+            QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo")
+                .arg(FileName()));
     settings.Source = sources().value(source);
     return settings;
 }
@@ -180,7 +182,8 @@ QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, 
     // Open-Meteo, which reads "Place, Country" as a narrower search.
     if (endpoint == ForecastEndpoint::PlaceSearch)
         return settings.GeocodingAddress + QStringLiteral("/v1/search?name=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(place, ",")) + QStringLiteral("&count=1&language=nl&format=json");
+            + QString::fromLatin1(QUrl::toPercentEncoding(place, ","))
+            + QStringLiteral("&count=1&language=nl&format=json");
     const QString path = endpoint == ForecastEndpoint::Daily ? QStringLiteral("/data/2.5/forecast/daily?q=")
                                                              : QStringLiteral("/data/2.5/forecast?q=");
     const QString count = endpoint == ForecastEndpoint::Daily ? QStringLiteral("&cnt=3") : QString();

@@ -56,7 +56,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     ForecastSettings settings = ForecastSettings::Read();
     const bool refused = !settings.ForecastApiKey.isEmpty() && RefusedEverywhere.Contains(settings);
     if (settings.Source != ForecastSource::OpenMeteo && (settings.ForecastApiKey.isEmpty() || refused)) {
-        const QString problem = refused ? TKeyDialog::RefusedKeyProblem()
+        const QString problem = refused  ? TKeyDialog::RefusedKeyProblem()
             : settings.UnusableKeyInFile ? TKeyDialog::UnusableKeyProblem(ForecastSettings::FileName())
                                          : QString();
         const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this, problem);
@@ -74,7 +74,8 @@ void TForm1::btnGetWeatherDataClick(QObject *)
 
     // 3. The answer, into XMLWeatherData.
     const bool openMeteo = settings.Source == ForecastSource::OpenMeteo;
-    const QByteArray answer = openMeteo ? DownloadOpenMeteoForecast(place, settings) : DownloadForecast(place, settings);
+    const QByteArray answer
+        = openMeteo ? DownloadOpenMeteoForecast(place, settings) : DownloadForecast(place, settings);
 
     // 4. The forecast window: its caption from the document's place name (outside text, so
     //    masked and cut like any), then a row for each
@@ -130,10 +131,9 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         const QString wind = weatherdata->Forecast()->Time(i)->WindSpeed()->Mps();
         row.lblwWindDay->SetCaption(wind + QStringLiteral(" mps"));
         row.lblwWindDay->setAccessibleName(QStringLiteral("wind %1 meter per seconde").arg(wind));
-        description << QStringLiteral("%1: %2, %3, %4, %5").arg(row.lblDay->Caption(), condition,
-                                                                row.lblwMinTempDay->accessibleName(),
-                                                                row.lblwMaxTempDay->accessibleName(),
-                                                                row.lblwWindDay->accessibleName());
+        description << QStringLiteral("%1: %2, %3, %4, %5")
+                           .arg(row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
+                                row.lblwMaxTempDay->accessibleName(), row.lblwWindDay->accessibleName());
     }
     Form2->setAccessibleDescription(description.join(QStringLiteral(". ")) + u'.');
 }

@@ -28,26 +28,40 @@ struct ListedCode
 };
 
 constexpr ListedCode listedCodes[] = {
-    {0, {800, "01", "onbewolkt"}},         {1, {801, "02", "licht bewolkt"}},
-    {2, {802, "03", "half bewolkt"}},      {3, {804, "04", "bewolkt"}},
-    {45, {741, "50", "mist"}},             {48, {741, "50", "mist met rijp"}},
-    {51, {300, "09", "lichte motregen"}},  {53, {301, "09", "motregen"}},
-    {55, {302, "09", "zware motregen"}},   {56, {511, "13", "lichte ijzel"}},
-    {57, {511, "13", "ijzel"}},            {61, {500, "10", "lichte regen"}},
-    {63, {501, "10", "matige regen"}},     {65, {502, "10", "zware regen"}},
-    {66, {511, "13", "lichte ijzel"}},     {67, {511, "13", "zware ijzel"}},
-    {71, {600, "13", "lichte sneeuw"}},    {73, {601, "13", "sneeuw"}},
-    {75, {602, "13", "zware sneeuw"}},     {77, {600, "13", "korrelsneeuw"}},
-    {80, {520, "09", "lichte buien"}},     {81, {521, "09", "buien"}},
-    {82, {522, "09", "zware buien"}},      {85, {620, "13", "lichte sneeuwbuien"}},
-    {86, {622, "13", "zware sneeuwbuien"}}, {95, {211, "11", "onweer"}},
-    {96, {212, "11", "onweer met hagel"}}, {99, {212, "11", "zwaar onweer met hagel"}},
+    {0, {800, "01", "onbewolkt"}},
+    {1, {801, "02", "licht bewolkt"}},
+    {2, {802, "03", "half bewolkt"}},
+    {3, {804, "04", "bewolkt"}},
+    {45, {741, "50", "mist"}},
+    {48, {741, "50", "mist met rijp"}},
+    {51, {300, "09", "lichte motregen"}},
+    {53, {301, "09", "motregen"}},
+    {55, {302, "09", "zware motregen"}},
+    {56, {511, "13", "lichte ijzel"}},
+    {57, {511, "13", "ijzel"}},
+    {61, {500, "10", "lichte regen"}},
+    {63, {501, "10", "matige regen"}},
+    {65, {502, "10", "zware regen"}},
+    {66, {511, "13", "lichte ijzel"}},
+    {67, {511, "13", "zware ijzel"}},
+    {71, {600, "13", "lichte sneeuw"}},
+    {73, {601, "13", "sneeuw"}},
+    {75, {602, "13", "zware sneeuw"}},
+    {77, {600, "13", "korrelsneeuw"}},
+    {80, {520, "09", "lichte buien"}},
+    {81, {521, "09", "buien"}},
+    {82, {522, "09", "zware buien"}},
+    {85, {620, "13", "lichte sneeuwbuien"}},
+    {86, {622, "13", "zware sneeuwbuien"}},
+    {95, {211, "11", "onweer"}},
+    {96, {212, "11", "onweer met hagel"}},
+    {99, {212, "11", "zwaar onweer met hagel"}},
 };
 
 // Codes from 40 to 99 that are not listed, by their tens; 4 to 9 count with the forties.
 constexpr Condition byTens[] = {
-    {741, "50", "mist"}, {301, "09", "motregen"}, {501, "10", "regen"},
-    {601, "13", "sneeuw"}, {521, "09", "buien"}, {211, "11", "onweer"},
+    {741, "50", "mist"},   {301, "09", "motregen"}, {501, "10", "regen"},
+    {601, "13", "sneeuw"}, {521, "09", "buien"},    {211, "11", "onweer"},
 };
 
 // The condition of a weather code; nothing for a code that is not a whole number from 0 to
@@ -179,10 +193,10 @@ QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
         const QJsonValue lowest = lists[Lowest][day], highest = lists[Highest][day], wind = lists[Wind][day];
         if (!isDate(date) || !condition || !lowest.isDouble() || !highest.isDouble() || !wind.isDouble())
             continue;
-        write({"<time day=\"", date.toLatin1(), "\"><symbol number=\"",
-               QByteArray::number(condition->number), "\" name=\"", condition->text, "\" var=\"", condition->icon,
-               "d\"/><windSpeed mps=\"", numberText(wind.toDouble()), "\"/><temperature min=\"",
-               numberText(lowest.toDouble()), "\" max=\"", numberText(highest.toDouble()), "\"/></time>"});
+        write({"<time day=\"", date.toLatin1(), "\"><symbol number=\"", QByteArray::number(condition->number),
+               "\" name=\"", condition->text, "\" var=\"", condition->icon, "d\"/><windSpeed mps=\"",
+               numberText(wind.toDouble()), "\"/><temperature min=\"", numberText(lowest.toDouble()), "\" max=\"",
+               numberText(highest.toDouble()), "\"/></time>"});
         ++kept;
     }
     if (kept == 0)

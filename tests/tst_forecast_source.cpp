@@ -118,9 +118,10 @@ void ForecastSourceTest::unknownSource()
     ForecastFixture fixture;
     fixture.WriteSettings(fixture.service.Host(), ForecastFixture::apiKey, 0, QStringLiteral("weekly"));
     fixture.Ask(QStringLiteral("Utrecht"));
-    QCOMPARE(fixture.Boxes(QMessageBox::Critical),
-             QStringList {QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo.")
-                              .arg(ForecastSettings::FileName())});
+    QCOMPARE(
+        fixture.Boxes(QMessageBox::Critical),
+        QStringList {QStringLiteral("The ForecastSource setting in %1 is not one of auto, daily, 3hour and open-meteo.")
+                         .arg(ForecastSettings::FileName())});
     QVERIFY(fixture.service.Requests().isEmpty());
 }
 

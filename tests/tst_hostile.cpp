@@ -205,16 +205,26 @@ void HostileTest::onlyLiteralLoopbackIsPlain_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("address");
-    QTest::newRow("127.0.0.1") << "127.0.0.1:8080" << "http://127.0.0.1:8080";
-    QTest::newRow("127.255.255.254") << "127.255.255.254" << "http://127.255.255.254";
-    QTest::newRow("localhost") << "LocalHost:8080" << "http://LocalHost:8080";
-    QTest::newRow("[::1]") << "[::1]:8080" << "http://[::1]:8080";
-    QTest::newRow("short form 127.1") << "127.1" << "https://127.1";
-    QTest::newRow("number above 255") << "127.300.1.1:8080" << "https://127.300.1.1:8080";
-    QTest::newRow("leading zero") << "127.0.0.01" << "https://127.0.0.01";
-    QTest::newRow("five numbers") << "127.0.0.1.5" << "https://127.0.0.1.5";
-    QTest::newRow("a name that begins like one") << "127.0.0.1.example.org" << "https://127.0.0.1.example.org";
-    QTest::newRow("localhost as a subdomain") << "localhost.example.org" << "https://localhost.example.org";
+    QTest::newRow("127.0.0.1") << "127.0.0.1:8080"
+                               << "http://127.0.0.1:8080";
+    QTest::newRow("127.255.255.254") << "127.255.255.254"
+                                     << "http://127.255.255.254";
+    QTest::newRow("localhost") << "LocalHost:8080"
+                               << "http://LocalHost:8080";
+    QTest::newRow("[::1]") << "[::1]:8080"
+                           << "http://[::1]:8080";
+    QTest::newRow("short form 127.1") << "127.1"
+                                      << "https://127.1";
+    QTest::newRow("number above 255") << "127.300.1.1:8080"
+                                      << "https://127.300.1.1:8080";
+    QTest::newRow("leading zero") << "127.0.0.01"
+                                  << "https://127.0.0.01";
+    QTest::newRow("five numbers") << "127.0.0.1.5"
+                                  << "https://127.0.0.1.5";
+    QTest::newRow("a name that begins like one") << "127.0.0.1.example.org"
+                                                 << "https://127.0.0.1.example.org";
+    QTest::newRow("localhost as a subdomain") << "localhost.example.org"
+                                              << "https://localhost.example.org";
 }
 
 void HostileTest::onlyLiteralLoopbackIsPlain()

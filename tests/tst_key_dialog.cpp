@@ -267,7 +267,8 @@ void KeyDialogTest::dialogKeepsItsWholeText()
     }
     QVERIFY(dialog.buttons->geometry().bottom() <= dialog.rect().bottom());
     QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->role(), QAccessible::AlertMessage);
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->text(QAccessible::Name), dialog.lblProblem->text());
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->text(QAccessible::Name),
+             dialog.lblProblem->text());
 }
 
 void KeyDialogTest::unusableKeyInTheFileSaid_data()

@@ -46,7 +46,10 @@ QString summary(const QByteArray &answer, const FoundPlace &place = utrecht)
         for (int i = 0; i < forecast->ChildNodes()->Count(); ++i) {
             const Ref<IXMLNode> time = forecast->ChildNodes()->Nodes(i);
             const auto attribute = [&time](const char *child, const char *name) {
-                return time->ChildNodes()->Nodes(QString::fromLatin1(child))->GetAttribute(QString::fromLatin1(name)).ToText();
+                return time->ChildNodes()
+                    ->Nodes(QString::fromLatin1(child))
+                    ->GetAttribute(QString::fromLatin1(name))
+                    .ToText();
             };
             days << QStringList {time->GetAttribute(QStringLiteral("day")).ToText(),
                                  attribute("symbol", "number"),
@@ -132,21 +135,47 @@ void OpenMeteoTest::everyCode_data()
         int code;
         const char *condition;
     } table[] = {
-        {0, "800 onbewolkt 01d"},       {1, "801 licht bewolkt 02d"},    {2, "802 half bewolkt 03d"},
-        {3, "804 bewolkt 04d"},         {45, "741 mist 50d"},            {48, "741 mist met rijp 50d"},
-        {51, "300 lichte motregen 09d"}, {53, "301 motregen 09d"},       {55, "302 zware motregen 09d"},
-        {56, "511 lichte ijzel 13d"},   {57, "511 ijzel 13d"},           {61, "500 lichte regen 10d"},
-        {63, "501 matige regen 10d"},   {65, "502 zware regen 10d"},     {66, "511 lichte ijzel 13d"},
-        {67, "511 zware ijzel 13d"},    {71, "600 lichte sneeuw 13d"},   {73, "601 sneeuw 13d"},
-        {75, "602 zware sneeuw 13d"},   {77, "600 korrelsneeuw 13d"},    {80, "520 lichte buien 09d"},
-        {81, "521 buien 09d"},          {82, "522 zware buien 09d"},     {85, "620 lichte sneeuwbuien 13d"},
-        {86, "622 zware sneeuwbuien 13d"}, {95, "211 onweer 11d"},       {96, "212 onweer met hagel 11d"},
+        {0, "800 onbewolkt 01d"},
+        {1, "801 licht bewolkt 02d"},
+        {2, "802 half bewolkt 03d"},
+        {3, "804 bewolkt 04d"},
+        {45, "741 mist 50d"},
+        {48, "741 mist met rijp 50d"},
+        {51, "300 lichte motregen 09d"},
+        {53, "301 motregen 09d"},
+        {55, "302 zware motregen 09d"},
+        {56, "511 lichte ijzel 13d"},
+        {57, "511 ijzel 13d"},
+        {61, "500 lichte regen 10d"},
+        {63, "501 matige regen 10d"},
+        {65, "502 zware regen 10d"},
+        {66, "511 lichte ijzel 13d"},
+        {67, "511 zware ijzel 13d"},
+        {71, "600 lichte sneeuw 13d"},
+        {73, "601 sneeuw 13d"},
+        {75, "602 zware sneeuw 13d"},
+        {77, "600 korrelsneeuw 13d"},
+        {80, "520 lichte buien 09d"},
+        {81, "521 buien 09d"},
+        {82, "522 zware buien 09d"},
+        {85, "620 lichte sneeuwbuien 13d"},
+        {86, "622 zware sneeuwbuien 13d"},
+        {95, "211 onweer 11d"},
+        {96, "212 onweer met hagel 11d"},
         {99, "212 zwaar onweer met hagel 11d"},
         // Not listed: by the tens, 4 to 9 with the forties; 10 to 39 have no condition.
-        {4, "741 mist 50d"},            {9, "741 mist 50d"},             {40, "741 mist 50d"},
-        {50, "301 motregen 09d"},       {64, "501 regen 10d"},           {79, "601 sneeuw 13d"},
-        {84, "521 buien 09d"},          {98, "211 onweer 11d"},          {10, ""},
-        {39, ""},                       {100, ""},                       {-1, ""},
+        {4, "741 mist 50d"},
+        {9, "741 mist 50d"},
+        {40, "741 mist 50d"},
+        {50, "301 motregen 09d"},
+        {64, "501 regen 10d"},
+        {79, "601 sneeuw 13d"},
+        {84, "521 buien 09d"},
+        {98, "211 onweer 11d"},
+        {10, ""},
+        {39, ""},
+        {100, ""},
+        {-1, ""},
     };
     for (const auto &row : table)
         QTest::addRow("code %d", row.code) << row.code << QString::fromUtf8(row.condition);
@@ -157,9 +186,9 @@ void OpenMeteoTest::everyCode()
     QFETCH(int, code);
     QFETCH(QString, condition);
     // The first day has the code; the second, always clear, shows that the first was dropped.
-    const QString days = summary(forecastAnswer(QStringLiteral(R"(["2026-12-15","2026-12-16"])"),
-                                                QStringLiteral("[%1,0]").arg(code), QStringLiteral("[1,2]"),
-                                                QStringLiteral("[3,4]"), QStringLiteral("[5,6]")));
+    const QString days
+        = summary(forecastAnswer(QStringLiteral(R"(["2026-12-15","2026-12-16"])"), QStringLiteral("[%1,0]").arg(code),
+                                 QStringLiteral("[1,2]"), QStringLiteral("[3,4]"), QStringLiteral("[5,6]")));
     const QString clear = QStringLiteral("2026-12-16 800 onbewolkt 01d 2 4 6");
     QCOMPARE(days, condition.isEmpty() ? clear : QStringLiteral("2026-12-15 %1 1 3 5 | ").arg(condition) + clear);
 }
@@ -168,9 +197,11 @@ void OpenMeteoTest::days_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("days");
-    const QString all = QStringLiteral("2026-12-15 804 bewolkt 04d 2 7.4 4.6 | 2026-12-16 500 lichte regen 10d -0.5 9.2 "
-                                       "7.9 | 2026-12-17 800 onbewolkt 01d 3 8 6.25");
-    QTest::newRow("three days: integers, decimals, negative numbers") << threeDayAnswer(QStringLiteral("[3,61,0]")) << all;
+    const QString all
+        = QStringLiteral("2026-12-15 804 bewolkt 04d 2 7.4 4.6 | 2026-12-16 500 lichte regen 10d -0.5 9.2 "
+                         "7.9 | 2026-12-17 800 onbewolkt 01d 3 8 6.25");
+    QTest::newRow("three days: integers, decimals, negative numbers")
+        << threeDayAnswer(QStringLiteral("[3,61,0]")) << all;
     const QString null = QStringLiteral("[null,2,3]");
     QTest::newRow("null code") << forecastAnswer(threeDays, null, QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
                                                  QStringLiteral("[1,2,3]"))
@@ -183,10 +214,9 @@ void OpenMeteoTest::days_data()
                                                          highest ? middle : ok, !lowest && !highest ? middle : ok)
                                        << "2026-12-15 800 onbewolkt 01d 1 1 1 | 2026-12-17 800 onbewolkt 01d 3 3 3";
     }
-    QTest::newRow("a number as text")
-        << forecastAnswer(threeDays, QStringLiteral("[0,0,0]"), QStringLiteral(R"(["1",2,3])"),
-                          QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
-        << "2026-12-16 800 onbewolkt 01d 2 2 2 | 2026-12-17 800 onbewolkt 01d 3 3 3";
+    QTest::newRow("a number as text") << forecastAnswer(
+        threeDays, QStringLiteral("[0,0,0]"), QStringLiteral(R"(["1",2,3])"), QStringLiteral("[1,2,3]"),
+        QStringLiteral("[1,2,3]")) << "2026-12-16 800 onbewolkt 01d 2 2 2 | 2026-12-17 800 onbewolkt 01d 3 3 3";
     QTest::newRow("not a date") << forecastAnswer(QStringLiteral(R"(["2026-12-15","morgen",17])"),
                                                   QStringLiteral("[0,0,0]"), QStringLiteral("[1,2,3]"),
                                                   QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
@@ -197,10 +227,9 @@ void OpenMeteoTest::days_data()
                           QStringLiteral("[1,2,3,4,5]"))
         << "2026-12-15 800 onbewolkt 01d 1 1 1 | 2026-12-16 801 licht bewolkt 02d 2 2 2 | 2026-12-17 802 half "
            "bewolkt 03d 3 3 3";
-    QTest::newRow("no usable day") << forecastAnswer(threeDays, QStringLiteral("[null,null,12]"),
-                                                     QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
-                                                     QStringLiteral("[1,2,3]"))
-                                   << "The forecast service's answer holds no forecast days";
+    QTest::newRow("no usable day") << forecastAnswer(
+        threeDays, QStringLiteral("[null,null,12]"), QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
+        QStringLiteral("[1,2,3]")) << "The forecast service's answer holds no forecast days";
     QTest::newRow("no days at all") << forecastAnswer(QStringLiteral("[]"), QStringLiteral("[]"), QStringLiteral("[]"),
                                                       QStringLiteral("[]"), QStringLiteral("[]"))
                                     << "The forecast service's answer holds no forecast days";
@@ -216,7 +245,8 @@ void OpenMeteoTest::days_data()
                               << "Open-Meteo's answer is not a forecast: it has no daily forecast";
     QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>")
                               << "Open-Meteo's answer is not a forecast: it is not JSON (illegal value)";
-    QTest::newRow("a JSON list") << QByteArray("[1,2]") << "Open-Meteo's answer is not a forecast: it is not a JSON object";
+    QTest::newRow("a JSON list") << QByteArray("[1,2]")
+                                 << "Open-Meteo's answer is not a forecast: it is not a JSON object";
 }
 
 void OpenMeteoTest::days()
@@ -257,8 +287,8 @@ void OpenMeteoTest::placeSearch_data()
     QTest::newRow("found") << QByteArray(R"({"results":[{"id":2745912,"name":"Utrecht","latitude":52.09083,
 "longitude":5.12222,"country_code":"NL","timezone":"Europe/Amsterdam"},{"name":"Other","latitude":1,"longitude":2}]})")
                            << "Utrecht NL 52.09083 5.12222";
-    QTest::newRow("no country, whole numbers") << QByteArray(R"({"results":[{"name":"Nergens","latitude":-1,"longitude":180}]})")
-                                               << "Nergens  -1 180";
+    QTest::newRow("no country, whole numbers")
+        << QByteArray(R"({"results":[{"name":"Nergens","latitude":-1,"longitude":180}]})") << "Nergens  -1 180";
     QTest::newRow("no results") << QByteArray(R"({"generationtime_ms":0.8356571})") << "(none)";
     QTest::newRow("empty results") << QByteArray(R"({"results":[]})") << "(none)";
     QTest::newRow("results not a list") << QByteArray(R"({"results":{}})")
@@ -276,8 +306,9 @@ void OpenMeteoTest::placeSearch()
     QFETCH(QString, found);
     QCOMPARE(resultOf([&] {
                  const std::optional<FoundPlace> place = ReadPlaceSearch(answer);
-                 return place ? QStringList {place->name, place->countryCode, place->latitude, place->longitude}.join(u' ')
-                              : QStringLiteral("(none)");
+                 return place
+                     ? QStringList {place->name, place->countryCode, place->latitude, place->longitude}.join(u' ')
+                     : QStringLiteral("(none)");
              }),
              found);
 }
@@ -292,8 +323,9 @@ void OpenMeteoTest::withoutKeyFromTheDialog()
     fixture.Ask(QStringLiteral("Utrecht, NL"));
 
     QCOMPARE(dialog.asked, 1);
-    QVERIFY(dialog.explanation.contains(QLatin1String("Zonder sleutel komt het weerbericht van Open-Meteo (open-meteo.com), "
-                                                      "gratis voor niet-commercieel gebruik.")));
+    QVERIFY(dialog.explanation.contains(
+        QLatin1String("Zonder sleutel komt het weerbericht van Open-Meteo (open-meteo.com), "
+                      "gratis voor niet-commercieel gebruik.")));
     // The choice is written with the file's other lines kept, the key line untouched.
     QByteArray after = before;
     after.replace("[General]\n", "[General]\nForecastSource=open-meteo\n");
@@ -323,7 +355,8 @@ void OpenMeteoTest::keyInTheFileIsNeverSent()
 {
     ForecastFixture fixture;
     writeFile(ForecastSettings::FileName(),
-              standInSettings(fixture, "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1() + "\nForecastSource=open-meteo\n"));
+              standInSettings(
+                  fixture, "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1() + "\nForecastSource=open-meteo\n"));
     fixture.Ask(QStringLiteral("Utrecht"));
     QCOMPARE(fixture.RequestPaths(), QStringList({QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")}));
     for (const ForecastStandIn::Request &request : fixture.service.Requests())
@@ -342,8 +375,9 @@ void OpenMeteoTest::failures_data()
     const QStringList both {QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")};
     QTest::newRow("nothing found") << "12 34" << 0 << QByteArray() << searchOnly
                                    << "No place named \"12 34\" was found.";
-    QTest::newRow("429") << "Utrecht" << 429 << QByteArray() << searchOnly
-                         << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
+    QTest::newRow("429")
+        << "Utrecht" << 429 << QByteArray() << searchOnly
+        << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
     QTest::newRow("503") << "Utrecht" << 503 << QByteArray() << searchOnly
                          << "503 Service Unavailable: The service is overloaded";
     QTest::newRow("broken forecast") << "Utrecht" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
@@ -382,7 +416,10 @@ void OpenMeteoTest::creditOnlyForOpenMeteo()
     QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->text(QAccessible::Name),
              QStringLiteral("Weergegevens: Open-Meteo.com"));
     const QRect credit = Form2->lblCredit->geometry();
-    QVERIFY2(QRect(0, 0, 295, 399).contains(credit), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(credit.x()).arg(credit.y()).arg(credit.width()).arg(credit.height())));
+    QVERIFY2(
+        QRect(0, 0, 295, 399).contains(credit),
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(credit.x()).arg(credit.y()).arg(credit.width()).arg(credit.height())));
 
     fixture.WriteSettings(fixture.service.Host(), ForecastFixture::apiKey);
     fixture.Ask(QStringLiteral("Breda"));

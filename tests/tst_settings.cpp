@@ -86,22 +86,22 @@ void SettingsTest::storedKeyReadsBack_data()
     QTest::newRow("line continuation before the key")
         << QByteArray("[General]\nNote=first part \\\nForecastApiKey=old\n")
         << "[General]\nNote=first part \\\n" + k + "\n";
-    QTest::newRow("open quote before the key") << QByteArray("[General]\nNote=\"open\nForecastApiKey=old\n")
-                                               << "[General]\nNote=\"open\n" + k + "\n";
-    QTest::newRow("percent-encoded key name") << QByteArray("[General]\nForecast%41piKey=bad\n")
-                                              << "[General]\n" + k + "\nForecast%41piKey=bad\n";
+    QTest::newRow("open quote before the key")
+        << QByteArray("[General]\nNote=\"open\nForecastApiKey=old\n") << "[General]\nNote=\"open\n" + k + "\n";
+    QTest::newRow("percent-encoded key name")
+        << QByteArray("[General]\nForecast%41piKey=bad\n") << "[General]\n" + k + "\nForecast%41piKey=bad\n";
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[General]\nForecastApiKey=old\n")
                                      << "\xEF\xBB\xBF[General]\n" + k + "\n";
-    QTest::newRow("duplicate groups")
-        << QByteArray("[General]\nTimeoutSeconds=20\n[Other]\nx=1\n[General]\nForecastApiKey=old\n")
-        << "[General]\nTimeoutSeconds=20\n[Other]\nx=1\n[General]\n" + k + "\n";
+    QTest::newRow("duplicate groups") << QByteArray(
+        "[General]\nTimeoutSeconds=20\n[Other]\nx=1\n[General]\nForecastApiKey=old\n")
+                                      << "[General]\nTimeoutSeconds=20\n[Other]\nx=1\n[General]\n" + k + "\n";
     QTest::newRow("comments and another group")
         << QByteArray("; mine\n# also mine\n[Other]\nForecastApiKey=keep-me\n")
         << "[General]\n" + k + "\n; mine\n# also mine\n[Other]\nForecastApiKey=keep-me\n";
     QTest::newRow("key set twice") << QByteArray("ForecastApiKey=a\n[General]\nForecastApiKey = \"b\"\n")
                                    << k + "\n[General]\n" + k + "\n";
-    QTest::newRow("Latin-1 comment kept byte for byte") << QByteArray("; caf\xE9 \xFF\n[General]\n")
-                                                        << "; caf\xE9 \xFF\n[General]\n" + k + "\n";
+    QTest::newRow("Latin-1 comment kept byte for byte")
+        << QByteArray("; caf\xE9 \xFF\n[General]\n") << "; caf\xE9 \xFF\n[General]\n" + k + "\n";
     QTest::newRow("last line without an end") << QByteArray("[General]") << "[General]\n" + k + "\n";
 }
 
@@ -200,10 +200,14 @@ void SettingsTest::notASettingsFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a folder") << "folder" << "Is a directory";
-    QTest::newRow("a pipe nobody writes to") << "fifo" << "it is not a regular file";
-    QTest::newRow("a link to /dev/zero") << "zero" << "it is not a regular file";
-    QTest::newRow("larger than 64 KiB") << "large" << "it is larger than 64 KiB";
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a pipe nobody writes to") << "fifo"
+                                             << "it is not a regular file";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "it is not a regular file";
+    QTest::newRow("larger than 64 KiB") << "large"
+                                        << "it is larger than 64 KiB";
 }
 
 void SettingsTest::notASettingsFile()

@@ -181,12 +181,15 @@ void WaitingTest::boxOpenedDuringWaitTakesInput()
     RunWhileBusy([&](std::stop_token) {
         // Two boxes, opened on the main thread while this job waits; each closed by the user.
         const auto open = [&](bool &closed, const std::function<void(QMessageBox &)> &close) {
-            QMetaObject::invokeMethod(&window, [&window, &closed, close] {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("System Error"), QStringLiteral("text"),
-                                QMessageBox::Ok, &window);
-                QTimer::singleShot(50, &box, [&box, close] { close(box); });
-                closed = box.exec() == QMessageBox::Ok;
-            }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &window,
+                [&window, &closed, close] {
+                    QMessageBox box(QMessageBox::Warning, QStringLiteral("System Error"), QStringLiteral("text"),
+                                    QMessageBox::Ok, &window);
+                    QTimer::singleShot(50, &box, [&box, close] { close(box); });
+                    closed = box.exec() == QMessageBox::Ok;
+                },
+                Qt::BlockingQueuedConnection);
         };
         open(closedByKey, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
         open(closedByClick, [](QMessageBox &box) { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
@@ -200,11 +203,14 @@ void WaitingTest::composedTextIsDropped()
     QLineEdit field;
     field.show();
     RunWhileBusy([&](std::stop_token) {
-        QMetaObject::invokeMethod(&field, [&field] {
-            QInputMethodEvent composed;
-            composed.setCommitString(QStringLiteral("日本"));
-            QCoreApplication::sendEvent(&field, &composed);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &field,
+            [&field] {
+                QInputMethodEvent composed;
+                composed.setCommitString(QStringLiteral("日本"));
+                QCoreApplication::sendEvent(&field, &composed);
+            },
+            Qt::BlockingQueuedConnection);
     });
     QCOMPARE(field.text(), QString());
     QInputMethodEvent composed;

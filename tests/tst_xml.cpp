@@ -215,7 +215,8 @@ void XmlTest::interfaceQueries()
     QVERIFY(!Supports<IXMLNode>(static_cast<IXMLDocument *>(&document)));
     QVERIFY(!Supports<IXMLNode>(static_cast<IInterface *>(nullptr)));
     // Asked for the root interface, each object answers with its own root sub-object.
-    const auto root = [](IInterface *object) { return static_cast<IInterface *>(object->QueryInterface(IInterface::IID)); };
+    const auto root
+        = [](IInterface *object) { return static_cast<IInterface *>(object->QueryInterface(IInterface::IID)); };
     QCOMPARE(root(asNode.get()), static_cast<IInterface *>(asNode.get()));
     QCOMPARE(root(weatherdata->ChildNodes().get()), static_cast<IInterface *>(weatherdata->ChildNodes().get()));
     QCOMPARE(root(static_cast<IXMLDocument *>(&document)), static_cast<IInterface *>(&document));

@@ -89,8 +89,20 @@ struct ForecastStandIn::Private
     int openMeteoError = 0;
     QList<Request> requests;
 
-    /// Records the request; returns what to answer it with.
+    /// What the stand-in was told, as one request reads it.
+    struct Orders
+    {
+        QString apiKey;
+        Plan plan;
+        Behaviour behaviour;
+        QByteArray document;
+        int documentStatus;
+        int openMeteoError;
+    };
+
+    /// Records the request as received.
     Request receive(const httplib::Request &request);
+    Orders orders() const;
     void answer(bool daily, const httplib::Request &request, httplib::Response &response);
     void answerOpenMeteo(bool search, const httplib::Request &request, httplib::Response &response);
     bool misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response);
@@ -209,30 +221,26 @@ ForecastStandIn::Request ForecastStandIn::Private::receive(const httplib::Reques
     return received;
 }
 
+ForecastStandIn::Private::Orders ForecastStandIn::Private::orders() const
+{
+    const std::lock_guard lock(mutex);
+    return {apiKey, plan, behaviour, document, documentStatus, openMeteoError};
+}
+
 void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Request &request,
                                                httplib::Response &response)
 {
     const Request received = receive(request);
-    Behaviour how;
-    QByteArray served;
-    int servedStatus;
-    int error;
-    {
-        const std::lock_guard lock(mutex);
-        how = behaviour;
-        served = document;
-        servedStatus = documentStatus;
-        error = openMeteoError;
-    }
-    if (misbehave(how, request, response))
+    const Orders told = orders();
+    if (misbehave(told.behaviour, request, response))
         return;
     OpenMeteoAnswer answer;
-    if (error != 0)
-        answer = OpenMeteoError(error);
+    if (told.openMeteoError != 0)
+        answer = OpenMeteoError(told.openMeteoError);
     else if (search)
         answer = OpenMeteoSearch(received.params);
-    else if (!served.isEmpty())
-        answer = {servedStatus, served};
+    else if (!told.document.isEmpty())
+        answer = {told.documentStatus, told.document};
     else
         answer = OpenMeteoForecast(received.params, QDateTime::currentDateTimeUtc());
     response.status = answer.status;
@@ -242,21 +250,10 @@ void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Reque
 void ForecastStandIn::Private::answer(bool daily, const httplib::Request &request, httplib::Response &response)
 {
     const Request received = receive(request);
-    Behaviour how;
-    QByteArray served;
-    int servedStatus;
-    bool refused;
-    QString acceptedKey;
-    {
-        const std::lock_guard lock(mutex);
-        acceptedKey = apiKey;
-        how = behaviour;
-        served = document;
-        servedStatus = documentStatus;
-        refused = daily && plan == Plan::Free;
-    }
-    if (misbehave(how, request, response))
+    const Orders told = orders();
+    if (misbehave(told.behaviour, request, response))
         return;
+    const bool refused = daily && told.plan == Plan::Free;
 
     const auto &params = received.params;
     const QString units = params.value(QStringLiteral("units"), QStringLiteral("standard"));
@@ -264,7 +261,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     const int count
         = params.value(QStringLiteral("cnt"), daily ? QStringLiteral("7") : QStringLiteral("40")).toInt(&countOk);
     const QString place = params.value(QStringLiteral("q"));
-    if (params.value(QStringLiteral("APPID")) != acceptedKey || refused) {
+    if (params.value(QStringLiteral("APPID")) != told.apiKey || refused) {
         response.status = 401;
         response.set_content(
             errorJson(401, "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."),
@@ -272,8 +269,9 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     } else if (params.value(QStringLiteral("mode")) != QLatin1String("xml")) {
         response.status = 400;
         response.set_content(errorJson(400, "this stand-in answers mode=xml only"), "application/json; charset=utf-8");
-    } else if (!QStringList {QStringLiteral("metric"), QStringLiteral("imperial"), QStringLiteral("standard")}.contains(units) || !countOk || count < 1
-               || count > (daily ? 16 : 40)) {
+    } else if (!QStringList {QStringLiteral("metric"), QStringLiteral("imperial"), QStringLiteral("standard")}.contains(
+                   units)
+               || !countOk || count < 1 || count > (daily ? 16 : 40)) {
         response.status = 400;
         response.set_content(errorJson(400, "wrong units or cnt"), "application/json; charset=utf-8");
     } else if (place.trimmed().isEmpty()) {
@@ -283,9 +281,10 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
         response.status = 404;
         response.set_content("<ClientError><cod>404</cod><message>city not found</message></ClientError>",
                              "application/xml; charset=utf-8");
-    } else if (!served.isEmpty()) {
-        response.status = servedStatus;
-        response.set_content(served.toStdString(), served.startsWith('{') ? "application/json" : "application/xml");
+    } else if (!told.document.isEmpty()) {
+        response.status = told.documentStatus;
+        response.set_content(told.document.toStdString(),
+                             told.document.startsWith('{') ? "application/json" : "application/xml");
     } else if (daily) {
         const QByteArray xml
             = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));

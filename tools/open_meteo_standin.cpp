@@ -72,17 +72,19 @@ OpenMeteoAnswer OpenMeteoForecast(const QMap<QString, QString> &params, const QD
     const double longitude = params.value(QStringLiteral("longitude")).toDouble(&longitudeOk);
     const int days = params.value(QStringLiteral("forecast_days"), QStringLiteral("7")).toInt(&daysOk);
     if (!latitudeOk || latitude < -90 || latitude > 90)
-        return errorAnswer(400, QStringLiteral("Latitude must be in range of -90 to 90°. Given: %1.")
-                                    .arg(params.value(QStringLiteral("latitude"))));
+        return errorAnswer(400,
+                           QStringLiteral("Latitude must be in range of -90 to 90°. Given: %1.")
+                               .arg(params.value(QStringLiteral("latitude"))));
     if (!longitudeOk || longitude < -180 || longitude > 180)
-        return errorAnswer(400, QStringLiteral("Longitude must be in range of -180 to 180°. Given: %1.")
-                                    .arg(params.value(QStringLiteral("longitude"))));
+        return errorAnswer(400,
+                           QStringLiteral("Longitude must be in range of -180 to 180°. Given: %1.")
+                               .arg(params.value(QStringLiteral("longitude"))));
     if (!daysOk || days < 0 || days > 16)
         return errorAnswer(400, QStringLiteral("Forecast days is invalid. Allowed range 0 to 16."));
 
     // Open-Meteo's codes, spread over the day's weather a Dutch winter may bring.
-    static const int codes[] = {0,  1,  2,  3,  45, 48, 51, 53, 55, 56, 57, 61, 63, 65,
-                                66, 67, 71, 73, 75, 77, 80, 81, 82, 85, 86, 95, 96, 99};
+    static const int codes[]
+        = {0, 1, 2, 3, 45, 48, 51, 53, 55, 56, 57, 61, 63, 65, 66, 67, 71, 73, 75, 77, 80, 81, 82, 85, 86, 95, 96, 99};
     // The place's own today: the stand-in's places are an hour ahead of UTC.
     const QDate today = now.toUTC().addSecs(3600).date();
     PlaceDice dice(params.value(QStringLiteral("latitude")) + u',' + params.value(QStringLiteral("longitude")) + u','

@@ -6,9 +6,9 @@
 /// While a Busy lives, the program waits for something outside it: the busy cursor shows over
 /// its windows, and what the user does to them (keys, composed text, mouse buttons, the wheel,
 /// touch) is dropped, so that nothing the user does can start or change anything until the
-/// wait ends; but Escape ends the wait of RunWhileBusy as if the application quit. A modal window opened during the wait (a message box) takes input as usual, so
-/// that it can be closed. Painting, window-manager requests and timers go on. Needs the
-/// application object.
+/// wait ends; but Escape ends the wait of RunWhileBusy as if the application quit. A modal window opened during the
+/// wait (a message box) takes input as usual, so that it can be closed. Painting, window-manager requests and timers go
+/// on. Needs the application object.
 class Busy
 {
 public:

@@ -235,7 +235,8 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
     if (!entry.object) {
         const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
         const NodeFactory factory = element ? ClassFor(entry.node) : &CreateNode<TXMLNode>;
-        entry.object = factory(XMLNodeInit {&document_, entry.node.internal_object(), entry.attribute.internal_object()});
+        entry.object
+            = factory(XMLNodeInit {&document_, entry.node.internal_object(), entry.attribute.internal_object()});
         entry.object->AfterConstruction();
     }
     return entry.object;

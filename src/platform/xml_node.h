@@ -6,7 +6,6 @@
 #include <QFlags>
 #include <QString>
 
-
 #include <cstddef>
 #include <new>
 

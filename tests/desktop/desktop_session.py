@@ -153,6 +153,14 @@ class Session:
             subprocess.run(["import", "-window", hex(self.x_window(title).id),
                             os.path.join(self.screenshots, file)], check=True)
 
+    def type_first_place(self, text):
+        """Types `text` into the place field of a program just started, and returns the field."""
+        field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
+        xdotool("windowfocus", "--sync", str(self.x_window("Velmora 2 - MVC").id))
+        xdotool("type", "--delay", "15", text)
+        wait_for(f"'{text}' typed", lambda: field.queryText().getText(0, -1) == text)
+        return field
+
     def type_place(self, text):
         """Gives the button the focus and tabs back to the place field, which selects its text,
         and types over it."""
@@ -231,9 +239,7 @@ def run(session):
 
     # A place typed on the keyboard; Enter in the field asks nothing, Enter on the button (Tab
     # to it) asks once: the forecast window with three days.
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
-    xdotool("type", "--delay", "15", "Utrecht")
-    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    session.type_first_place("Utrecht")
     xdotool("key", "Return")
     time.sleep(0.5)
     check(session.answers_kept() == [], "Enter in the place field asked for a forecast")
@@ -274,10 +280,7 @@ def run(session):
     session.behave("slow")
     session.start_program()
     kept = len(session.answers_kept())
-    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
-    xdotool("type", "--delay", "15", "Utrecht")
-    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    field = session.type_first_place("Utrecht")
     button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
     session.click(button)
     wait_for("the request", lambda: len(session.answers_kept()) > kept)
@@ -303,10 +306,7 @@ def run(session):
     session.behave("normal")
     session.write_settings(with_key=False)
     session.start_program()
-    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
-    xdotool("type", "--delay", "15", "Utrecht")
-    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    session.type_first_place("Utrecht")
     session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
     dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
     explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
@@ -331,10 +331,7 @@ def run_scaled(session):
     check((screen.width_in_pixels, screen.height_in_pixels) == (1280, 800), "not a 1280 x 800 screen")
     for scale in ("1", "1.5", "2"):
         session.start_program(environment={"QT_SCALE_FACTOR": scale})
-        field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
-        xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
-        xdotool("type", "--delay", "15", "Utrecht")
-        wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+        session.type_first_place("Utrecht")
         press(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
         session.check_forecast("Utrecht")
         title = "Het Weer in Utrecht (demo)"
@@ -359,10 +356,7 @@ def run_scaled(session):
 def run_installed(session, program):
     session.start_service(with_key=False)
     session.start_program(program, "/")
-    field = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
-    xdotool("type", "--delay", "15", "Utrecht")
-    wait_for("the typed place", lambda: field.queryText().getText(0, -1) == "Utrecht")
+    session.type_first_place("Utrecht")
     session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
 
     # No key yet: the dialog asks for it, in a field that does not show it; pasted with blanks.
