@@ -1,9 +1,11 @@
 // How a picture is drawn into its box: stretched with its proportions, from the top-left.
 
+#include "platform/data_files.h"
 #include "platform/exception.h"
 #include "platform/image.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void drawnSize();
     void drawsFromTopLeftOverBackground();
     void missingFileRaisesAndKeepsPicture();
+    void picturesFoundInTheInstalledDataFolder();
     void twiceAsLargeOnScaledScreens_data();
     void twiceAsLargeOnScaledScreens();
 };
@@ -90,6 +93,27 @@ void ImageTest::missingFileRaisesAndKeepsPicture()
     }
     QCOMPARE(image.Picture()->FileName(), good);
     QCOMPARE(image.Picture()->Image().size(), QSize(10, 10));
+}
+
+void ImageTest::picturesFoundInTheInstalledDataFolder()
+{
+    // Installed as a package installs it: <data dir>/<executable name>/WeatherIconsBMP, found
+    // from another folder, whatever the application calls itself.
+    const QTemporaryDir data;
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString picture = data.filePath(executable + QStringLiteral("/WeatherIconsBMP/installed-only.bmp"));
+    QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
+    QImage image(100, 80, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture, "BMP"));
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora 2"));
+    const QString found = LocateDataFile(QStringLiteral("WeatherIconsBMP/installed-only.bmp"));
+    QCoreApplication::setApplicationName(name);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    QCOMPARE(QFileInfo(found).canonicalFilePath(), QFileInfo(picture).canonicalFilePath());
 }
 
 void ImageTest::twiceAsLargeOnScaledScreens_data()

@@ -12,6 +12,10 @@ QString LocateDataFile(const QString &relativePath)
     const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
     if (QFileInfo(besideExecutable).isFile())
         return besideExecutable;
-    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation, relativePath);
+    // The data folder is named after the executable, as its package installs it; not after
+    // the application's name, which is what the user reads ("Velmora 2").
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString installed
+        = QStandardPaths::locate(QStandardPaths::GenericDataLocation, program + u'/' + relativePath);
     return installed.isEmpty() ? relativePath : installed;
 }
