@@ -6,6 +6,25 @@
 #include "version_record.h"
 
 #include <QIcon>
+#include <QStandardPaths>
+
+namespace {
+// The icon at every size the package installs into the icon theme, beside the built-in one.
+// The files are named directly: asking the theme for them (QIcon::fromTheme) reads every
+// theme's index first and would add a third to the time before the main window shows.
+QIcon windowIcon()
+{
+    QIcon icon(QStringLiteral(":/velmora2/MAINICON.png"));
+    for (const QLatin1String size : {QLatin1String("48x48"), QLatin1String("64x64"), QLatin1String("128x128")}) {
+        const QString file
+            = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                     QStringLiteral("icons/hicolor/%1/apps/" VELMORA2_APP_ID ".png").arg(size));
+        if (!file.isEmpty())
+            icon.addFile(file);
+    }
+    return icon;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -13,9 +32,7 @@ int main(int argc, char *argv[])
     // What the desktop knows the program by: its name (as a screen reader says it), its
     // icon, its id (so that Wayland finds the desktop entry and shows the icon) and its version.
     QCoreApplication::setApplicationName(QStringLiteral("Velmora 2"));
-    // The icon from the installed theme, at every size it has; the built-in one elsewhere.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral(VELMORA2_APP_ID), QIcon(QStringLiteral(":/velmora2/MAINICON.png"))));
+    QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA2_APP_ID));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_FILE_VERSION));
 

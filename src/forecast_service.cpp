@@ -237,10 +237,10 @@ bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result)
         && result.status == DownloadStatus::HttpError && result.httpStatus == 401;
 }
 
-QString MaskKey(const QString &text, const QString &apiKey)
+namespace {
+// The pattern that finds echoes of `apiKey` (see MaskKey).
+QRegularExpression echoesOf(const QString &apiKey)
 {
-    if (apiKey.isEmpty())
-        return text;
     // Each character of the key as itself or percent-encoded (a letter in either case), with
     // any white space or characters a text shows as nothing (Unicode's default-ignorable code
     // points: zero-width space, soft hyphen, U+034F, U+3164 …) between.
@@ -253,8 +253,23 @@ QString MaskKey(const QString &text, const QString &apiKey)
                        .arg(c.toLower().unicode(), 2, 16, QChar(u'0'))
                        .arg(c.toUpper().unicode(), 2, 16, QChar(u'0'));
     }
-    const QRegularExpression echo(
+    return QRegularExpression(
         pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+}
+} // namespace
+
+QString MaskKey(const QString &text, const QString &apiKey)
+{
+    if (apiKey.isEmpty())
+        return text;
+    // Made anew only for another key: compiling the pattern costs far more than using it, and
+    // a click masks several texts with the same key.
+    thread_local QString key;
+    thread_local QRegularExpression echo;
+    if (key != apiKey) {
+        echo = echoesOf(apiKey);
+        key = apiKey;
+    }
     return QString(text).replace(echo, QStringLiteral("********"));
 }
 
