@@ -78,18 +78,17 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         = openMeteo ? DownloadOpenMeteoForecast(place, settings) : DownloadForecast(place, settings);
 
     // 4. The forecast window: its caption from the document's place name (outside text, so
-    //    masked and cut like any), then a row for each
-    //    of the first three days. Every value is reached anew from the document element.
+    //    masked and cut like any), then a row for each of the first three days. Every value
+    //    is reached anew from the document element.
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
         throw Exception(NotAForecast(answer, settings.ForecastApiKey));
     const QString placeName = OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey);
     Form2->SetCaption(QStringLiteral("Het Weer in ") + placeName);
     Form2->lblCredit->setVisible(openMeteo);
-    // What a screen reader says of the whole window when it opens: the place, then a sentence
-    // a day, made as the rows are filled.
-    const QString country = OutsideText(weatherdata->Location()->Country(), settings.ForecastApiKey);
-    QStringList description {country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country};
+    // What a screen reader says of the whole window when it opens: a sentence a day, made as
+    // the rows are filled, after the place.
+    QStringList description;
     Form2->setAccessibleDescription(QString());
 
     const DayRow rows[] = {
@@ -135,6 +134,10 @@ void TForm1::btnGetWeatherDataClick(QObject *)
                            .arg(row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
                                 row.lblwMaxTempDay->accessibleName(), row.lblwWindDay->accessibleName());
     }
+    // The place's country when the document names one, read without adding it when not.
+    const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));
+    const QString country = countryNode ? OutsideText(countryNode->Text(), settings.ForecastApiKey) : QString();
+    description.prepend(country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country);
     Form2->setAccessibleDescription(description.join(QStringLiteral(". ")) + u'.');
 }
 

@@ -42,7 +42,7 @@ private:
     /// document as loaded.
     QByteArray DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings);
     /// Shows the box for a failed download of `Asked` and returns true; false for a download
-    /// that succeeded. A download cancelled because the program ends raises EAbort.
+    /// that succeeded. A cancelled download (Escape, or the program ending) raises EAbort.
     bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);
     /// Downloads `URL` into a new temporary file and reads it back; shows no box for a failed
     /// download. When no temporary file can be made it says why and ends the click with EAbort.
