@@ -22,6 +22,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 from Xlib import X, display, error, protocol
 
 WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
@@ -50,10 +51,15 @@ def descendants(node):
             yield from descendants(child)
 
 
-def application(name):
+def application(name, pid):
+    """The application `name` of process `pid` in the accessibility tree, or None; entries of
+    programs that have ended are passed over."""
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
+        try:
+            if app is not None and app.name == name and app.get_process_id() == pid:
+                return app
+        except GLib.GError:
+            pass
     return None
 
 
@@ -126,7 +132,8 @@ class Session:
                            **(environment or {}))
         self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
                                         cwd=folder or self.folder.name)
-        self.app = wait_for("the program in the accessibility tree", lambda: application("Velmora 2"))
+        self.app = wait_for("the program in the accessibility tree",
+                            lambda: application("Velmora 2", self.program.pid))
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
         self.temporary = temporary
 

@@ -46,8 +46,10 @@ $sudo dpkg --install "$deb"
 installed=$(dpkg-query --listfiles velmora2 | while read -r path; do [ ! -f "$path" ] || echo "$path"; done)
 [ -x /usr/bin/velmora2 ] && [ -n "$installed" ] || fail "nothing installed"
 status=0
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 tests/desktop/desktop_session.py \
-  build --installed /usr/bin/velmora2 || status=$?
+runtime=$(mktemp -d)  # a runtime folder of its own, where the session's accessibility bus is found
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 \
+  tests/desktop/desktop_session.py build --installed /usr/bin/velmora2 || status=$?
+rm -rf "$runtime"
 $sudo dpkg --purge velmora2
 [ "$status" -eq 0 ] || fail "the installed program did not show a forecast"
 left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$installed")
