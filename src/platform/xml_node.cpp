@@ -131,13 +131,16 @@ TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attrib
 
 void TXMLNodeList::Build()
 {
-    if (built_ && builtAt_ == document_.changes)
+    if (builtAt_ == document_.changes)
         return;
     // Listed anew after any change to the document, also one made through another node
     // object for the same node. The layer only adds nodes, so the nodes listed before stand
-    // in the same order among the new ones, and keep the objects made for them.
+    // in the same order among the new ones, and keep the objects made for them. A first
+    // listing, or one after Relist, reuses the entries' memory.
     std::pmr::vector<Entry> before(&document_.arena);
-    before.swap(entries_);
+    if (builtAt_ != notBuilt)
+        before.swap(entries_);
+    entries_.clear();
     if (attribute_) {
         // An attribute has neither children nor attributes.
     } else if (kind_ == Kind::Children) {
@@ -154,7 +157,6 @@ void TXMLNodeList::Build()
         if (kept != before.end() && kept->node == entry.node && kept->attribute == entry.attribute)
             entry.object = (kept++)->object;
     }
-    built_ = true;
     builtAt_ = document_.changes;
 }
 
@@ -309,7 +311,7 @@ void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const Q
 
 void TXMLNodeList::Relist()
 {
-    built_ = false;
+    builtAt_ = notBuilt;
     entries_.clear();
 }
 

@@ -123,8 +123,9 @@ private:
     pugi::xml_node node_;
     pugi::xml_attribute attribute_;
     Kind kind_;
-    bool built_ = false;
-    unsigned builtAt_ = 0; ///< the document's changes when the list was built
+    static constexpr unsigned notBuilt = ~0u;
+    /// The document's count of additions when the list was built, or notBuilt.
+    unsigned builtAt_ = notBuilt;
     std::pmr::vector<Entry> entries_;
     std::pmr::vector<ChildClass> childClasses_;
 };
