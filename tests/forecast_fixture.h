@@ -48,10 +48,7 @@ public:
             text += QStringLiteral("TimeoutSeconds=%1\n").arg(timeoutSeconds);
         if (!source.isEmpty())
             text += QStringLiteral("ForecastSource=%1\n").arg(source);
-        QDir().mkpath(QFileInfo(ForecastSettings::FileName()).path());
-        QFile file(ForecastSettings::FileName());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) != text.toUtf8().size())
-            qFatal("cannot write the settings file");
+        writeFile(ForecastSettings::FileName(), text.toUtf8());
     }
 
     /// Types `place` into the place field and clicks the button, as the user does.

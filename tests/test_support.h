@@ -70,7 +70,11 @@ inline void UseSettingsFolder(const QString &folder)
 
 #include <functional>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 /// What a read gives: its value, or the message of the Exception it raises.
 inline QString resultOf(const std::function<QString()> &read)
@@ -97,6 +101,25 @@ inline void loadText(TXMLDocument &document, const QByteArray &xml)
     file.write(xml);
     file.close();
     document.LoadFromFile(file.fileName());
+}
+
+/// Writes `content` into a new file at `path`, making its folder when needed; ends the test
+/// program when it cannot.
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+/// The permission bits of a file or folder, as ls shows them (0644); -1 when it does not exist.
+inline int fileMode(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
 }
 
 /// The whole text of a file.

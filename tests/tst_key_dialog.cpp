@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 const QString key = ForecastFixture::apiKey;
@@ -56,21 +55,6 @@ private:
     DialogDriver previous_;
 };
 
-// The permission bits of a file or folder, as ls shows them.
-int mode(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 } // namespace
 
 class KeyDialogTest : public QObject
@@ -160,7 +144,7 @@ void KeyDialogTest::acceptedKeyIsKeptAndUsed()
     QCOMPARE(typing.asked, 1);
     QCOMPARE(readFile(file), QByteArray(after).replace("HOST", host));
     // A file that holds the key is for the user alone, also when it was readable by others.
-    QCOMPARE(mode(file), 0600);
+    QCOMPARE(fileMode(file), 0600);
     QCOMPARE(fixture.service.Requests().size(), 1);
     QCOMPARE(fixture.service.Requests().front().params.value(QStringLiteral("APPID")), key);
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
@@ -199,8 +183,8 @@ void KeyDialogTest::newFileInNewFolderForUserAlone()
     const QString file = ForecastSettings::FileName();
     QCOMPARE(file, config.filePath(QStringLiteral("velmora2/velmora2.conf")));
     QCOMPARE(readFile(file), "[General]\nForecastApiKey=" + key.toLatin1() + "\n");
-    QCOMPARE(mode(file), 0600);
-    QCOMPARE(mode(QFileInfo(file).path()), 0700);
+    QCOMPARE(fileMode(file), 0600);
+    QCOMPARE(fileMode(QFileInfo(file).path()), 0700);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
 }
 

@@ -91,13 +91,6 @@ private:
     DialogDriver previous_;
 };
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Settings that send Open-Meteo's requests, and the forecast service's, to the stand-in.
 QByteArray standInSettings(const ForecastFixture &fixture, const QByteArray &more)
 {

@@ -8,37 +8,9 @@
 
 #include <QDir>
 
-#include <sys/stat.h>
-
 namespace {
 const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-int mode(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// The message of the Exception that `action` raises, empty when it raises none.
-QString raised(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return {};
-}
 } // namespace
 
 class SettingsTest : public QObject
@@ -118,7 +90,7 @@ void SettingsTest::storedKeyReadsBack()
     QCOMPARE(readFile(file), after);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
     // Readable by the user alone, also where it was readable by others before.
-    QCOMPARE(mode(file), 0600);
+    QCOMPARE(fileMode(file), 0600);
     QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList {QStringLiteral("velmora2.conf")});
 }
 
@@ -180,7 +152,7 @@ void SettingsTest::linkedFileStaysLinked()
     ForecastSettings::StoreApiKey(key);
     QCOMPARE(QFileInfo(file).symLinkTarget(), real);
     QCOMPARE(readFile(real), "[General]\nForecastApiKey=" + key.toLatin1() + "\nTimeoutSeconds=20\n");
-    QCOMPARE(mode(real), 0600);
+    QCOMPARE(fileMode(real), 0600);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
 }
 
@@ -190,10 +162,13 @@ void SettingsTest::readOnlyFileIsNotReplaced()
     const QByteArray before = "[General]\nTimeoutSeconds=20\n";
     writeFile(file, before);
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
-    QCOMPARE(raised([] { ForecastSettings::StoreApiKey(key); }),
+    QCOMPARE(resultOf([] {
+                 ForecastSettings::StoreApiKey(key);
+                 return QString();
+             }),
              QStringLiteral("The key cannot be saved in %1: the file is read-only").arg(file));
     QCOMPARE(readFile(file), before);
-    QCOMPARE(mode(file), 0444);
+    QCOMPARE(fileMode(file), 0444);
 }
 
 void SettingsTest::notASettingsFile_data()
@@ -226,10 +201,16 @@ void SettingsTest::notASettingsFile()
     else
         writeFile(file, "[General]\n" + QByteArray(SettingsFile::MaxSize, ';'));
 
-    QCOMPARE(raised([] { ForecastSettings::Read(); }),
+    QCOMPARE(resultOf([] {
+                 ForecastSettings::Read();
+                 return QString();
+             }),
              QStringLiteral("The settings file %1 cannot be read: %2").arg(file, reason));
     // Storing a key reads the file first, and leaves it as it was.
-    QVERIFY(raised([] { ForecastSettings::StoreApiKey(key); }).endsWith(reason));
+    QVERIFY(resultOf([] {
+                ForecastSettings::StoreApiKey(key);
+                return QString();
+            }).endsWith(reason));
 }
 
 VELMORA2_TEST_MAIN(SettingsTest)
