@@ -4,6 +4,8 @@
 #include "forecast_fixture.h"
 #include "platform/transfer_failure.h"
 
+#include <QRegularExpression>
+
 #include <curl/curl.h>
 
 namespace {
@@ -74,12 +76,14 @@ void RequestTest::failures_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<QString>("place");
+    // What the "System Error" box must say, as a pattern: where the box passes libcurl's own
+    // text on, the pattern holds what every libcurl version says, not one version's words.
     QTest::addColumn<QString>("systemError");
     QTest::addColumn<QString>("errorBox");
     using B = ForecastStandIn::Behaviour;
     const QString noXml = QStringLiteral("No document element found");
     QTest::newRow("connection refused") << nobodyListens << int(B::Normal) << "Utrecht"
-                                        << "Couldn't connect" << noXml;
+                                        << R"(Failed to connect to 127\.0\.0\.1 port \d+)" << noXml;
     QTest::newRow("success") << QString() << int(B::Normal) << "Utrecht"
                              << ""
                              << "";
@@ -90,7 +94,7 @@ void RequestTest::failures_data()
     QTest::newRow("oversized answer") << QString() << int(B::Oversized) << "Utrecht"
                                       << "The answer is larger than 4 MiB" << noXml;
     QTest::newRow("connection reset") << QString() << int(B::Reset) << "Utrecht"
-                                      << "transfer closed" << noXml;
+                                      << R"(\b1000 bytes (remaining|missing)\b)" << noXml;
     QTest::newRow("timeout") << QString() << int(B::Slow) << "Utrecht"
                              << "timed out" << noXml;
     QTest::newRow("empty body") << QString() << int(B::Empty) << "Utrecht"
@@ -118,7 +122,7 @@ void RequestTest::failures()
     const QStringList errors = fixture.Boxes(QMessageBox::Critical);
     QCOMPARE(warnings.size(), systemError.isEmpty() ? 0 : 1);
     if (!systemError.isEmpty())
-        QVERIFY2(warnings.front().contains(systemError), qPrintable(warnings.front()));
+        QVERIFY2(warnings.front().contains(QRegularExpression(systemError)), qPrintable(warnings.front()));
     QCOMPARE(errors.size(), errorBox.isEmpty() ? 0 : 1);
     if (!errorBox.isEmpty())
         QVERIFY2(errors.front().contains(errorBox), qPrintable(errors.front()));

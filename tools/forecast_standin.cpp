@@ -4,6 +4,8 @@
 #include "open_meteo_standin.h"
 #include "place_dice.h"
 
+#include <QTimeZone>
+
 #include <httplib.h>
 #include <pugixml.hpp>
 
@@ -296,7 +298,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
         // From the next 3-hour mark on, as the service does.
         const qint64 step = 3 * 3600;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QDateTime first = QDateTime::fromSecsSinceEpoch((now / step + 1) * step, Qt::UTC);
+        const QDateTime first = QDateTime::fromSecsSinceEpoch((now / step + 1) * step, QTimeZone::utc());
         const QByteArray xml = ThreeHourXml(place, first, count, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }

@@ -7,9 +7,17 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-fail() { echo "package: $*" >&2; echo "package: 0 passed, 1 failed"; exit 1; }
+unpacked=$(mktemp -d)
+passed=""
+# Every way out but the last line's is a failure, and says so in the closing line.
+finish() {
+  rm -rf "$unpacked"
+  [ -n "$passed" ] || echo "package: 0 passed, 1 failed"
+}
+trap finish EXIT
+fail() { echo "package: $*" >&2; exit 1; }
 
-deb=$(scripts/package | tail -n 1)
+deb=$(scripts/package | tail -n 1) || fail "scripts/package could not build the package"
 echo "== $deb"
 [[ "$deb" =~ build-package/velmora2_[0-9.]+_amd64\.deb$ ]] || fail "unexpected package name $deb"
 
@@ -22,14 +30,12 @@ diff -u tests/package/contents.txt <(grep -v '^/usr/share/velmora2/WeatherIconsB
   || fail "the package's files differ from tests/package/contents.txt"
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in "libcurl4 (>= 7.87)" ca-certificates libqt6widgets6 libpugixml1v5 libc6; do
+for needed in "libcurl4t64 (>= 7.87) | libcurl4 (>= 7.87)" ca-certificates libqt6widgets6 libpugixml1v5 libc6; do
   grep -qF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Recommends)" = fonts-wine ] || fail "Recommends is not fonts-wine"
 
 echo "== hardening"
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb --extract "$deb" "$unpacked"
 fortified=$(readelf --wide --dyn-syms "$unpacked/usr/bin/velmora2" | grep -c '__[a-z_]*_chk@' || true)
 echo "fortified imports: $fortified"
@@ -54,4 +60,5 @@ $sudo dpkg --purge velmora2
 [ "$status" -eq 0 ] || fail "the installed program did not show a forecast"
 left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$installed")
 [ -z "$left" ] || fail "left after purge: $left"
+passed=yes
 echo "package: 1 passed, 0 failed"
