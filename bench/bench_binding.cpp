@@ -167,12 +167,13 @@ void BM_Fold_PugixmlParse(benchmark::State &state)
     }
 }
 
-// Open-Meteo's three-day answer as the stand-in sends it.
+// Open-Meteo's answer as the program asks it (seven days) and the stand-in sends it, in the real
+// service's shape.
 QByteArray openMeteoAnswer()
 {
     return OpenMeteoForecast({{QStringLiteral("latitude"), QStringLiteral("52.09083")},
                               {QStringLiteral("longitude"), QStringLiteral("5.12222")},
-                              {QStringLiteral("forecast_days"), QStringLiteral("3")}},
+                              {QStringLiteral("forecast_days"), QStringLiteral("7")}},
                              firstStep)
         .body;
 }

@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -175,15 +176,36 @@ bool IsUsableKey(const QString &key)
     return form.match(key).hasMatch();
 }
 
+namespace {
+// Open-Meteo's place search for "place" or "place, narrowing". The service keeps its best
+// `count` results first and narrows them afterwards, so a narrowed search asks for its most
+// (100). Two ASCII letters after the comma are a country code, which the service narrows by
+// as "countryCode" (after a comma it would have to be the name of an area); any other
+// narrowing (a province, a country's name) goes with the name after its comma, as typed.
+QString placeSearchQuery(const QString &typed)
+{
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, ",")); };
+    const qsizetype comma = typed.indexOf(u',');
+    const QString place = typed.left(comma).trimmed();
+    const QString narrowing = comma < 0 ? QString() : typed.mid(comma + 1).trimmed();
+    if (narrowing.isEmpty())
+        return QStringLiteral("name=") + encoded(comma < 0 ? typed : place) + QStringLiteral("&count=1");
+    const bool countryCode = narrowing.size() == 2
+        && std::all_of(narrowing.begin(), narrowing.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+    if (countryCode)
+        return QStringLiteral("name=") + encoded(place) + QStringLiteral("&countryCode=") + narrowing.toUpper()
+            + QStringLiteral("&count=100");
+    return QStringLiteral("name=") + encoded(typed) + QStringLiteral("&count=100");
+}
+} // namespace
+
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)
 {
     // The place goes to the service exactly as typed: percent-encoded as UTF-8, so that no
-    // character of it (blank, "&", "#", "=") can change the query. A comma stays a comma for
-    // Open-Meteo, which reads "Place, Country" as a narrower search.
+    // character of it (blank, "&", "#", "=") can change the query.
     if (endpoint == ForecastEndpoint::PlaceSearch)
-        return settings.GeocodingAddress + QStringLiteral("/v1/search?name=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(place, ","))
-            + QStringLiteral("&count=1&language=nl&format=json");
+        return settings.GeocodingAddress + QStringLiteral("/v1/search?") + placeSearchQuery(place)
+            + QStringLiteral("&language=nl&format=json");
     const QString path = endpoint == ForecastEndpoint::Daily ? QStringLiteral("/data/2.5/forecast/daily?q=")
                                                              : QStringLiteral("/data/2.5/forecast?q=");
     const QString count = endpoint == ForecastEndpoint::Daily ? QStringLiteral("&cnt=3") : QString();
@@ -208,7 +230,7 @@ QString OpenMeteoUrl(const ForecastSettings &settings, const QString &latitude, 
         + QString::fromLatin1(QUrl::toPercentEncoding(latitude)) + QStringLiteral("&longitude=")
         + QString::fromLatin1(QUrl::toPercentEncoding(longitude))
         + QStringLiteral("&daily=weather_code,temperature_2m_max,temperature_2m_min,wind_speed_10m_max"
-                         "&wind_speed_unit=ms&timezone=auto&forecast_days=3");
+                         "&wind_speed_unit=ms&timezone=auto&forecast_days=7");
 }
 
 ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKeys &refusedByDaily)

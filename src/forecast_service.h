@@ -70,12 +70,16 @@ struct ForecastSettings
 bool IsUsableKey(const QString &key);
 
 /// The URL that asks `endpoint` for `place` (sent as typed, percent-encoded as UTF-8): three
-/// days of the daily forecast, all steps of the 3-hour one, or Open-Meteo's best match for the
-/// name (in Dutch). Not for ForecastEndpoint::OpenMeteo, which asks for a place's coordinates.
+/// days of the daily forecast, all steps of the 3-hour one, or Open-Meteo's place search (in
+/// Dutch) for "place" or "place, narrowing": its best match (count=1) without a narrowing; with
+/// one, its 100 best, narrowed by the service to a country code of two ASCII letters
+/// (countryCode=XX, the place before the comma as name) or to an area named after the comma
+/// (the whole text as name). Not for ForecastEndpoint::OpenMeteo, which asks for coordinates.
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place);
 
-/// The URL that asks Open-Meteo for three days of daily forecast at `latitude`, `longitude`
-/// (numbers as Open-Meteo's place search gave them), in the place's own days, wind in m/s.
+/// The URL that asks Open-Meteo for seven days of daily forecast (the first three whole ones
+/// are shown) at `latitude`, `longitude` (numbers as Open-Meteo's place search wrote them), in
+/// the place's own days, wind in m/s.
 QString OpenMeteoUrl(const ForecastSettings &settings, const QString &latitude, const QString &longitude);
 
 /// Service and key pairs (from the settings) whose key an endpoint refused.

@@ -3,13 +3,12 @@
 #include "forecast_fold.h"
 #include "platform/exception.h"
 
-#include <QDate>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "platform/json_tree.h"
 
+#include <QDate>
+
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 
 namespace {
 // The forecast service's condition for one of Open-Meteo's weather codes (WMO): its number,
@@ -64,16 +63,15 @@ constexpr Condition byTens[] = {
     {601, "13", "sneeuw"}, {521, "09", "buien"},    {211, "11", "onweer"},
 };
 
-// The condition of a weather code; nothing for a code that is not a whole number from 0 to
-// 99, or has no condition (10 to 39 unlisted).
-std::optional<Condition> conditionOf(const QJsonValue &code)
+// The condition of a weather code; nothing for a code that is not written as a whole number
+// from 0 to 99 ("61"; "61.0" and "-1" are none), or has no condition (10 to 39 unlisted).
+std::optional<Condition> conditionOf(const JsonTree::Value &code)
 {
-    if (!code.isDouble())
+    const QByteArrayView text = code.text();
+    if (code.kind() != JsonTree::Kind::Number || text.size() > 2
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const double value = code.toDouble();
-    if (value != std::floor(value) || value < 0 || value > 99)
-        return std::nullopt;
-    const int number = int(value);
+    const int number = text.toInt();
     for (const ListedCode &listed : listedCodes) {
         if (listed.code == number)
             return listed.condition;
@@ -85,28 +83,34 @@ std::optional<Condition> conditionOf(const QJsonValue &code)
     return std::nullopt;
 }
 
-// A JSON number as the shortest text that reads back as the same number ("19.4", "11",
-// "-0.5"), whatever the locale.
-QByteArray numberText(double value)
+// A coordinate as the place search wrote it ("52.09083", "-1"), or, written with an exponent,
+// the shortest plain text of its value: a URL gets it without rounding and in plain notation.
+// Nothing for a number too large for a double.
+std::optional<QString> plainNumber(QByteArrayView text)
 {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return QByteArray(text, written.ptr - text);
+    if (!text.contains('e') && !text.contains('E'))
+        return QString::fromLatin1(text);
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
+    char plain[400];
+    const auto written = std::to_chars(plain, plain + sizeof plain, value, std::chars_format::fixed);
+    return QString::fromLatin1(plain, written.ptr - plain);
 }
 
-// "YYYY-MM-DD" naming a date of the Gregorian calendar.
-bool isDate(const QString &text)
+// "YYYY-MM-DD" in ASCII digits, naming a date of the Gregorian calendar.
+bool isDate(QByteArrayView text)
 {
     const auto digits = [&text](qsizetype from, qsizetype count) {
         int number = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            if (!text[i].isDigit())
+            if (text[i] < '0' || text[i] > '9')
                 return -1;
-            number = number * 10 + text[i].digitValue();
+            number = number * 10 + (text[i] - '0');
         }
         return number;
     };
-    return text.size() == 10 && text[4] == u'-' && text[7] == u'-'
+    return text.size() == 10 && text[4] == '-' && text[7] == '-'
         && QDate(digits(0, 4), digits(5, 2), digits(8, 2)).isValid();
 }
 
@@ -119,62 +123,68 @@ QByteArray xmlText(const QString &text)
     return kept.toHtmlEscaped().toUtf8();
 }
 
-QJsonObject jsonObject(const QByteArray &answer, const QString &failure)
+// The answer's top-level object; raises `failure` with why for anything else.
+JsonTree::Value jsonObject(const JsonTree &tree, const QString &failure)
 {
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(answer, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw Exception(failure.arg(QStringLiteral("it is not JSON (%1)").arg(error.errorString())));
-    if (!json.isObject())
+    if (!tree.Error().isEmpty())
+        throw Exception(failure.arg(QStringLiteral("it is not JSON (%1)").arg(tree.Error())));
+    if (tree.Root().kind() != JsonTree::Kind::Object)
         throw Exception(failure.arg(QStringLiteral("it is not a JSON object")));
-    return json.object();
+    return tree.Root();
 }
 } // namespace
 
 std::optional<FoundPlace> ReadPlaceSearch(const QByteArray &answer)
 {
+    using Kind = JsonTree::Kind;
     const QString failure = QStringLiteral("Open-Meteo's place search answer is not usable: %1");
-    const QJsonValue results = jsonObject(answer, failure).value(QLatin1String("results"));
-    if (results.isUndefined())
+    const JsonTree tree(answer);
+    const JsonTree::Value results = jsonObject(tree, failure).member("results");
+    if (results.kind() == Kind::Missing)
         return std::nullopt;
-    if (!results.isArray())
+    if (results.kind() != Kind::Array)
         throw Exception(failure.arg(QStringLiteral("its results are not a list")));
-    if (results.toArray().isEmpty())
+    if (results.size() == 0)
         return std::nullopt;
-    const QJsonObject first = results.toArray().first().toObject();
-    const QJsonValue name = first.value(QLatin1String("name"));
-    const QJsonValue latitude = first.value(QLatin1String("latitude"));
-    const QJsonValue longitude = first.value(QLatin1String("longitude"));
-    if (!name.isString() || !latitude.isDouble() || !longitude.isDouble())
+    const JsonTree::Value first = results.first();
+    const JsonTree::Value name = first.member("name");
+    const JsonTree::Value latitude = first.member("latitude");
+    const JsonTree::Value longitude = first.member("longitude");
+    const std::optional<QString> latitudeText = plainNumber(latitude.text());
+    const std::optional<QString> longitudeText = plainNumber(longitude.text());
+    if (name.kind() != Kind::String || latitude.kind() != Kind::Number || longitude.kind() != Kind::Number
+        || !latitudeText || !longitudeText)
         throw Exception(failure.arg(QStringLiteral("its first result has no name, latitude and longitude")));
-    return FoundPlace {name.toString(), first.value(QLatin1String("country_code")).toString(),
-                       QString::fromLatin1(numberText(latitude.toDouble())),
-                       QString::fromLatin1(numberText(longitude.toDouble()))};
+    const JsonTree::Value country = first.member("country_code");
+    return FoundPlace {QString::fromUtf8(name.text()),
+                       country.kind() == Kind::String ? QString::fromUtf8(country.text()) : QString(), *latitudeText,
+                       *longitudeText};
 }
 
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
 {
+    using Kind = JsonTree::Kind;
     const QString failure = QStringLiteral("Open-Meteo's answer is not a forecast: %1");
-    const QJsonValue dailyValue = jsonObject(answer, failure).value(QLatin1String("daily"));
-    if (!dailyValue.isObject())
+    const JsonTree tree(answer);
+    const JsonTree::Value daily = jsonObject(tree, failure).member("daily");
+    if (daily.kind() != Kind::Object)
         throw Exception(failure.arg(QStringLiteral("it has no daily forecast")));
-    const QJsonObject daily = dailyValue.toObject();
-    static const QLatin1String names[]
-        = {QLatin1String("time"), QLatin1String("weather_code"), QLatin1String("temperature_2m_min"),
-           QLatin1String("temperature_2m_max"), QLatin1String("wind_speed_10m_max")};
+    static const char *const names[]
+        = {"time", "weather_code", "temperature_2m_min", "temperature_2m_max", "wind_speed_10m_max"};
     enum { Time, Code, Lowest, Highest, Wind };
-    QJsonArray lists[std::size(names)];
+    // Each list's value of the day at hand, all moved on together.
+    JsonTree::Value at[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i) {
-        const QJsonValue list = daily.value(names[i]);
-        if (!list.isArray())
-            throw Exception(failure.arg(QStringLiteral("its daily %1 is not a list").arg(names[i])));
-        lists[i] = list.toArray();
-        if (lists[i].size() != lists[Time].size())
+        const JsonTree::Value list = daily.member(names[i]);
+        if (list.kind() != Kind::Array)
+            throw Exception(failure.arg(QStringLiteral("its daily %1 is not a list").arg(QLatin1String(names[i]))));
+        if (list.size() != daily.member(names[Time]).size())
             throw Exception(failure.arg(QStringLiteral("its daily lists are not all of one length")));
+        at[i] = list.first();
     }
 
     // Written straight out: the place's texts escaped, every other value a checked date or a
-    // number written here.
+    // number's text as the answer wrote it (JSON's number grammar leaves nothing to escape).
     QByteArray document;
     document.reserve(1024);
     const auto write = [&document](std::initializer_list<QByteArrayView> parts) {
@@ -187,16 +197,16 @@ QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
     write({"<location latitude=\"", xmlText(place.latitude), "\" longitude=\"", xmlText(place.longitude),
            "\"/></location><credit>Weather data by Open-Meteo.com</credit><forecast>"});
     int kept = 0;
-    for (qsizetype day = 0; day < lists[Time].size() && kept < 3; ++day) {
-        const std::optional<Condition> condition = conditionOf(lists[Code][day]);
-        const QString date = lists[Time][day].toString(); // empty for anything but a text
-        const QJsonValue lowest = lists[Lowest][day], highest = lists[Highest][day], wind = lists[Wind][day];
-        if (!isDate(date) || !condition || !lowest.isDouble() || !highest.isDouble() || !wind.isDouble())
+    const auto isNumber = [&at](int list) { return at[list].kind() == Kind::Number; };
+    for (; at[Time].kind() != Kind::Missing && kept < 3; std::ranges::for_each(at, &JsonTree::Value::moveNext)) {
+        const std::optional<Condition> condition = conditionOf(at[Code]);
+        if (at[Time].kind() != Kind::String || !isDate(at[Time].text()) || !condition || !isNumber(Lowest)
+            || !isNumber(Highest) || !isNumber(Wind))
             continue;
-        write({"<time day=\"", date.toLatin1(), "\"><symbol number=\"", QByteArray::number(condition->number),
+        write({"<time day=\"", at[Time].text(), "\"><symbol number=\"", QByteArray::number(condition->number),
                "\" name=\"", condition->text, "\" var=\"", condition->icon, "d\"/><windSpeed mps=\"",
-               numberText(wind.toDouble()), "\"/><temperature min=\"", numberText(lowest.toDouble()), "\" max=\"",
-               numberText(highest.toDouble()), "\"/></time>"});
+               at[Wind].text(), "\"/><temperature min=\"", at[Lowest].text(), "\" max=\"", at[Highest].text(),
+               "\"/></time>"});
         ++kept;
     }
     if (kept == 0)

@@ -112,6 +112,9 @@ private Q_SLOTS:
     void sameInEveryZoneAndLocale();
     void placeSearch_data();
     void placeSearch();
+    void narrowedPlaces_data();
+    void narrowedPlaces();
+    void numbersShownAsWritten();
     void withoutKeyFromTheDialog();
     void keyInTheFileIsNeverSent();
     void failures_data();
@@ -191,7 +194,7 @@ void OpenMeteoTest::days_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("days");
     const QString all
-        = QStringLiteral("2026-12-15 804 bewolkt 04d 2 7.4 4.6 | 2026-12-16 500 lichte regen 10d -0.5 9.2 "
+        = QStringLiteral("2026-12-15 804 bewolkt 04d 2.0 7.4 4.6 | 2026-12-16 500 lichte regen 10d -0.5 9.2 "
                          "7.9 | 2026-12-17 800 onbewolkt 01d 3 8 6.25");
     QTest::newRow("three days: integers, decimals, negative numbers")
         << threeDayAnswer(QStringLiteral("[3,61,0]")) << all;
@@ -220,6 +223,27 @@ void OpenMeteoTest::days_data()
                           QStringLiteral("[1,2,3,4,5]"))
         << "2026-12-15 800 onbewolkt 01d 1 1 1 | 2026-12-16 801 licht bewolkt 02d 2 2 2 | 2026-12-17 802 half "
            "bewolkt 03d 3 3 3";
+    // Answers in the real service's shape (fixed decimals per unit, its member order, nulls).
+    QTest::newRow("numbers as written") << readFile(QStringLiteral(VELMORA2_TEST_DATA "/open_meteo_numbers.json"))
+                                        << "2026-12-15 500 lichte regen 10d -0.0 28.0 4.80 | 2026-12-16 804 bewolkt "
+                                           "04d 11 12.5 6.00 | 2026-12-17 800 onbewolkt 01d -3.4 0.0 0.25";
+    QTest::newRow("a null on day two") << readFile(QStringLiteral(VELMORA2_TEST_DATA "/open_meteo_null_day2.json"))
+                                       << "2026-12-15 804 bewolkt 04d 2.0 7.4 4.60 | 2026-12-17 800 onbewolkt 01d "
+                                          "3.9 8.0 6.20 | 2026-12-18 801 licht bewolkt 02d 1.2 6.1 3.05";
+    QTest::newRow("five days, three whole")
+        << forecastAnswer(QStringLiteral(R"(["2026-12-15","2026-12-16","2026-12-17","2026-12-18","2026-12-19"])"),
+                          QStringLiteral("[null,1,2,null,45]"), QStringLiteral("[1.0,2.0,3.0,4.0,5.0]"),
+                          QStringLiteral("[1.0,2.0,3.0,4.0,5.0]"), QStringLiteral("[1.00,2.00,3.00,4.00,5.00]"))
+        << "2026-12-16 801 licht bewolkt 02d 2.0 2.0 2.00 | 2026-12-17 802 half bewolkt 03d 3.0 3.0 3.00 | "
+           "2026-12-19 741 mist 50d 5.0 5.0 5.00";
+    QTest::newRow("codes with decimals are no condition")
+        << forecastAnswer(threeDays, QStringLiteral("[61.0,61.5,61]"), QStringLiteral("[1,2,3]"),
+                          QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
+        << "2026-12-17 500 lichte regen 10d 3 3 3";
+    QTest::newRow("dates in other digits are no date")
+        << forecastAnswer(QStringLiteral(R"(["２０２６-12-15","٢٠٢٦-١٢-١٦","2026-12-17"])"), QStringLiteral("[0,0,0]"),
+                          QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"))
+        << "2026-12-17 800 onbewolkt 01d 3 3 3";
     QTest::newRow("no usable day") << forecastAnswer(
         threeDays, QStringLiteral("[null,null,12]"), QStringLiteral("[1,2,3]"), QStringLiteral("[1,2,3]"),
         QStringLiteral("[1,2,3]")) << "The forecast service's answer holds no forecast days";
@@ -237,7 +261,7 @@ void OpenMeteoTest::days_data()
     QTest::newRow("no daily") << QByteArray(R"({"latitude":52.1})")
                               << "Open-Meteo's answer is not a forecast: it has no daily forecast";
     QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>")
-                              << "Open-Meteo's answer is not a forecast: it is not JSON (illegal value)";
+                              << "Open-Meteo's answer is not a forecast: it is not JSON (Invalid value at byte 0)";
     QTest::newRow("a JSON list") << QByteArray("[1,2]")
                                  << "Open-Meteo's answer is not a forecast: it is not a JSON object";
 }
@@ -282,6 +306,12 @@ void OpenMeteoTest::placeSearch_data()
                            << "Utrecht NL 52.09083 5.12222";
     QTest::newRow("no country, whole numbers")
         << QByteArray(R"({"results":[{"name":"Nergens","latitude":-1,"longitude":180}]})") << "Nergens  -1 180";
+    QTest::newRow("coordinates as written, not rounded or shortened")
+        << QByteArray(R"({"results":[{"name":"Utrecht","latitude":52.10000,"longitude":5.122224999}]})")
+        << "Utrecht  52.10000 5.122224999";
+    QTest::newRow("coordinates with an exponent, in plain notation")
+        << QByteArray(R"({"results":[{"name":"Utrecht","latitude":5.209083E1,"longitude":1e-5}]})")
+        << "Utrecht  52.09083 0.00001";
     QTest::newRow("no results") << QByteArray(R"({"generationtime_ms":0.8356571})") << "(none)";
     QTest::newRow("empty results") << QByteArray(R"({"results":[]})") << "(none)";
     QTest::newRow("results not a list") << QByteArray(R"({"results":{}})")
@@ -290,7 +320,10 @@ void OpenMeteoTest::placeSearch_data()
         << QByteArray(R"({"results":[{"name":"Utrecht","latitude":"52","longitude":"5"}]})")
         << "Open-Meteo's place search answer is not usable: its first result has no name, latitude and longitude";
     QTest::newRow("not JSON") << QByteArray("Service unavailable")
-                              << "Open-Meteo's place search answer is not usable: it is not JSON (illegal value)";
+                              << "Open-Meteo's place search answer is not usable: it is not JSON (Invalid value at byte 0)";
+    QTest::newRow("not JSON after a zero byte") << QByteArray("{}\0{", 4)
+                                                << "Open-Meteo's place search answer is not usable: it is not JSON "
+                                                   "(A zero byte at byte 2)";
 }
 
 void OpenMeteoTest::placeSearch()
@@ -304,6 +337,71 @@ void OpenMeteoTest::placeSearch()
                      : QStringLiteral("(none)");
              }),
              found);
+}
+
+void OpenMeteoTest::narrowedPlaces_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("latitude");
+    // The stand-in narrows as the real search does: after keeping the best `count` results.
+    // Bergen is in Norway (the most people), in Noord-Holland and in Niedersachsen.
+    QTest::newRow("best match") << "Bergen" << "name=Bergen count=1" << "60.39299";
+    QTest::newRow("province") << "Bergen, Noord-Holland" << "name=Bergen, Noord-Holland count=100" << "52.66917";
+    QTest::newRow("country code") << "Bergen, NL" << "name=Bergen countryCode=NL count=100" << "52.66917";
+    QTest::newRow("country code, blanks and small letters")
+        << "bergen , nl" << "name=bergen countryCode=NL count=100" << "52.66917";
+    QTest::newRow("country in Dutch") << "Bergen, Duitsland" << "name=Bergen, Duitsland count=100" << "52.80837";
+    QTest::newRow("state") << "Paris, Texas" << "name=Paris, Texas count=100" << "33.66094";
+    QTest::newRow("nowhere") << "Bergen, Narnia" << "name=Bergen, Narnia count=100" << "";
+    QTest::newRow("one letter") << "B" << "name=B count=1" << "";
+}
+
+void OpenMeteoTest::narrowedPlaces()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, asked);
+    QFETCH(QString, latitude);
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
+    fixture.Ask(typed);
+
+    const QList<ForecastStandIn::Request> requests = fixture.service.Requests();
+    QVERIFY(!requests.isEmpty());
+    QStringList search;
+    for (const char *name : {"name", "countryCode", "count"}) {
+        const QString key = QString::fromLatin1(name);
+        if (requests[0].params.contains(key))
+            search << key + u'=' + requests[0].params.value(key);
+    }
+    QCOMPARE(search.join(u' '), asked);
+    if (latitude.isEmpty()) {
+        QCOMPARE(fixture.boxes.texts(), QStringList {QStringLiteral("No place named \"%1\" was found.").arg(typed)});
+        QCOMPARE(requests.size(), 1);
+        return;
+    }
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].params.value(QStringLiteral("latitude")), latitude);
+}
+
+void OpenMeteoTest::numbersShownAsWritten()
+{
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
+    fixture.service.ServeDocument(readFile(QStringLiteral(VELMORA2_TEST_DATA "/open_meteo_numbers.json")));
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
+    const QString degrees = QStringLiteral("\u00A4 C");
+    QCOMPARE(Form2->lblwMinTempDay1->Caption(), QStringLiteral("-0.0") + degrees);
+    QCOMPARE(Form2->lblwMaxTempDay1->Caption(), QStringLiteral("28.0") + degrees);
+    QCOMPARE(Form2->lblwWindDay1->Caption(), QStringLiteral("4.80 mps"));
+    QCOMPARE(Form2->lblwMinTempDay2->Caption(), QStringLiteral("11") + degrees);
+    QCOMPARE(Form2->lblwWindDay2->Caption(), QStringLiteral("6.00 mps"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblwWindDay1)->text(QAccessible::Name),
+             QStringLiteral("wind 4.80 meter per seconde"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblwMinTempDay1)->text(QAccessible::Name),
+             QStringLiteral("laagste temperatuur -0.0 graden Celsius"));
 }
 
 void OpenMeteoTest::withoutKeyFromTheDialog()
@@ -326,10 +424,11 @@ void OpenMeteoTest::withoutKeyFromTheDialog()
     // One request to each host, the place search first, the place as typed; no key anywhere.
     QCOMPARE(fixture.RequestPaths(), QStringList({QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")}));
     const QList<ForecastStandIn::Request> requests = fixture.service.Requests();
-    QCOMPARE(requests[0].params.value(QStringLiteral("name")), QStringLiteral("Utrecht, NL"));
+    QCOMPARE(requests[0].params.value(QStringLiteral("name")), QStringLiteral("Utrecht"));
+    QCOMPARE(requests[0].params.value(QStringLiteral("countryCode")), QStringLiteral("NL"));
     QCOMPARE(requests[0].params.value(QStringLiteral("language")), QStringLiteral("nl"));
     QVERIFY(requests[1].target.contains("&daily=weather_code,temperature_2m_max,temperature_2m_min,wind_speed_10m_max"
-                                        "&wind_speed_unit=ms&timezone=auto&forecast_days=3"));
+                                        "&wind_speed_unit=ms&timezone=auto&forecast_days=7"));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Utrecht (demo)"));
     QVERIFY(Form2->isVisible());
