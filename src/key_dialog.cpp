@@ -2,6 +2,7 @@
 
 #include "forecast_service.h"
 #include "platform/modal_dialog.h"
+#include "platform/password_edit.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>
@@ -14,7 +15,7 @@
 #include <algorithm>
 
 TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
-    : QDialog(Owner), lblExplanation(new QLabel(this)), edtKey(new QLineEdit(this)), lblProblem(new QLabel(this)),
+    : QDialog(Owner), lblExplanation(new QLabel(this)), edtKey(new TPasswordEdit(this)), lblProblem(new QLabel(this)),
       buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       btnWithoutKey(buttons->addButton(QStringLiteral("Zonder sleutel"), QDialogButtonBox::ActionRole))
 {
@@ -31,11 +32,10 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
             "gebruik.\n\n"
             "De sleutel wordt bewaard in %1 en nergens getoond.")
             .arg(ForecastSettings::FileName()));
-    edtKey->setEchoMode(QLineEdit::Password);
     edtKey->setAccessibleName(QStringLiteral("Sleutel"));
     lblProblem->setTextFormat(Qt::PlainText);
     lblProblem->setWordWrap(true);
-    lblProblem->setProperty("accessibleAlert", true);
+    lblProblem->setProperty("accessibleNotification", true);
     lblProblem->hide();
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuleren"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TKeyDialog::accept);
@@ -43,7 +43,11 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
     connect(btnWithoutKey, &QPushButton::clicked, this, [this] { done(WithoutKey); });
 
     auto *field = new QFormLayout;
-    field->addRow(QStringLiteral("Sleutel:"), edtKey);
+    // The field's label shows a colon, which a screen reader would read out as a word.
+    auto *keyLabel = new QLabel(QStringLiteral("Sleutel:"), this);
+    keyLabel->setAccessibleName(QStringLiteral("Sleutel"));
+    keyLabel->setBuddy(edtKey);
+    field->addRow(keyLabel, edtKey);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblExplanation);
     layout->addLayout(field);
@@ -60,13 +64,14 @@ void TKeyDialog::ShowProblem(const QString &problem)
 {
     lblProblem->setText(problem);
     lblProblem->setAccessibleName(problem);
+    // Also the key field's description, which a screen reader says with the focused field:
+    // so the problem the dialog opens with is heard with the field.
+    edtKey->setAccessibleDescription(problem);
+    // Shown anew for each problem: a screen reader speaks a notification when it shows.
+    lblProblem->hide();
     lblProblem->show();
     layout()->activate();
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
-    if (isVisible()) {
-        QAccessibleEvent alert(lblProblem, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
 }
 
 QString TKeyDialog::Key() const

@@ -14,7 +14,8 @@ class QPushButton;
 /// like the windows; a field that does not show what is typed; OK, "Zonder sleutel" and
 /// Annuleren (also Escape). OK closes the dialog only for a usable key, and otherwise says what
 /// is wrong, without repeating what was typed. What is wrong shows in a line that a screen
-/// reader announces (an alert), and the dialog grows to show all of its text.
+/// reader announces (a notification, also the key field's description), and the dialog grows
+/// to show all of its text. Nothing typed into the field reaches a screen reader.
 class TKeyDialog : public QDialog
 {
     Q_OBJECT

@@ -117,22 +117,22 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         const QString picture = QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp");
         row.wImageDay->Picture()->LoadFromFile(LocateDataFile(picture));
         // g.-j. The condition, the lowest and highest temperature and the wind speed; for a
-        //       screen reader the picture is its condition and the numbers are said in words.
+        //       screen reader the numbers are said in Dutch words (the picture is decorative
+        //       to it: the condition says the same).
         const QString condition = weatherdata->Forecast()->Time(i)->Symbol()->Name();
         row.lblwConDay->SetCaption(condition);
-        row.wImageDay->setAccessibleName(condition);
         const QString lowest = weatherdata->Forecast()->Time(i)->Temperature()->Min();
         row.lblwMinTempDay->SetCaption(lowest + temperatureSuffix);
-        row.lblwMinTempDay->setAccessibleName(QStringLiteral("laagste temperatuur %1 graden Celsius").arg(lowest));
+        row.lblwMinTempDay->setAccessibleName(QStringLiteral("laagste temperatuur ") + SpokenTemperature(lowest));
         const QString highest = weatherdata->Forecast()->Time(i)->Temperature()->Max();
         row.lblwMaxTempDay->SetCaption(highest + temperatureSuffix);
-        row.lblwMaxTempDay->setAccessibleName(QStringLiteral("hoogste temperatuur %1 graden Celsius").arg(highest));
+        row.lblwMaxTempDay->setAccessibleName(QStringLiteral("hoogste temperatuur ") + SpokenTemperature(highest));
         const QString wind = weatherdata->Forecast()->Time(i)->WindSpeed()->Mps();
         row.lblwWindDay->SetCaption(wind + QStringLiteral(" mps"));
-        row.lblwWindDay->setAccessibleName(QStringLiteral("wind %1 meter per seconde").arg(wind));
-        description << QStringLiteral("%1: %2, %3, %4, %5")
-                           .arg(row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
-                                row.lblwMaxTempDay->accessibleName(), row.lblwWindDay->accessibleName());
+        row.lblwWindDay->setAccessibleName(QStringLiteral("wind ") + SpokenWind(wind));
+        description << QStringList {row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
+                                    row.lblwMaxTempDay->accessibleName(), row.lblwWindDay->accessibleName()}
+                           .join(QStringLiteral(", "));
     }
     // The place's country when the document names one, read without adding it when not.
     const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));

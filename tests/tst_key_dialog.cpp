@@ -250,7 +250,9 @@ void KeyDialogTest::dialogKeepsItsWholeText()
                                 .arg(label->heightForWidth(place.width()))));
     }
     QVERIFY(dialog.buttons->geometry().bottom() <= dialog.rect().bottom());
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->role(), QAccessible::AlertMessage);
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.edtKey)->text(QAccessible::Description),
+             dialog.lblProblem->text());
     QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->text(QAccessible::Name),
              dialog.lblProblem->text());
 }

@@ -399,9 +399,9 @@ void OpenMeteoTest::numbersShownAsWritten()
     QCOMPARE(Form2->lblwMinTempDay2->Caption(), QStringLiteral("11") + degrees);
     QCOMPARE(Form2->lblwWindDay2->Caption(), QStringLiteral("6.00 mps"));
     QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblwWindDay1)->text(QAccessible::Name),
-             QStringLiteral("wind 4.80 meter per seconde"));
+             QStringLiteral("wind 4,80 meter per seconde"));
     QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblwMinTempDay1)->text(QAccessible::Name),
-             QStringLiteral("laagste temperatuur -0.0 graden Celsius"));
+             QStringLiteral("laagste temperatuur -0,0 graden Celsius"));
 }
 
 void OpenMeteoTest::withoutKeyFromTheDialog()

@@ -2,9 +2,11 @@
 
 #include "main_mvc.h"
 #include "notify_window.h"
+#include "platform/password_edit.h"
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -24,6 +26,15 @@ QString accessibleName(QWidget *widget)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     return iface ? iface->text(QAccessible::Name) : QString();
 }
+
+// Records the addresses the desktop is asked to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
+};
 
 void addControlColumns()
 {
@@ -74,6 +85,11 @@ private Q_SLOTS:
     void labelAccelerators_data();
     void labelAccelerators();
     void forecastWindowCloseHidesAndKeepsTexts();
+    void spokenNumbers_data();
+    void spokenNumbers();
+    void screenReaderOrder();
+    void passwordFieldGivesNothingAway();
+    void linkCanBePressed();
 };
 
 void WindowsTest::mainWindowControls_data()
@@ -291,6 +307,93 @@ void WindowsTest::forecastWindowCloseHidesAndKeepsTexts()
     QCOMPARE(form.lblwWindDay1->Caption(), QStringLiteral("3.61 mps"));
     form.Show();
     QVERIFY(form.isVisible());
+}
+
+void WindowsTest::spokenNumbers_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("wind");
+    QTest::newRow("decimal comma") << "12.43" << "12,43 graden Celsius" << "12,43 meter per seconde";
+    QTest::newRow("two decimals, zeros kept") << "9.50" << "9,50 graden Celsius" << "9,50 meter per seconde";
+    QTest::newRow("one") << "1" << "1 graad Celsius" << "1 meter per seconde";
+    QTest::newRow("one, written with a decimal") << "1.0" << "1,0 graad Celsius" << "1,0 meter per seconde";
+    QTest::newRow("minus one") << "-1" << "-1 graad Celsius" << "-1 meter per seconde";
+    QTest::newRow("zero") << "0" << "0 graden Celsius" << "0 meter per seconde";
+    QTest::newRow("minus zero") << "-0.0" << "-0,0 graden Celsius" << "-0,0 meter per seconde";
+    QTest::newRow("integer") << "28" << "28 graden Celsius" << "28 meter per seconde";
+    QTest::newRow("one and a bit") << "1.5" << "1,5 graden Celsius" << "1,5 meter per seconde";
+}
+
+void WindowsTest::spokenNumbers()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, temperature);
+    QFETCH(QString, wind);
+    QCOMPARE(SpokenTemperature(number), temperature);
+    QCOMPARE(SpokenWind(number), wind);
+}
+
+void WindowsTest::screenReaderOrder()
+{
+    // The main window's label before the field it names; the forecast window's pictures left
+    // out, as the condition beside each says the same in words.
+    TForm1 main;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&main);
+    QCOMPARE(window->child(0)->object(), main.lblCity);
+    QCOMPARE(window->child(1)->object(), main.edtwCity);
+    const auto labels = QAccessible::queryAccessibleInterface(main.edtwCity)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->object(), main.lblCity);
+
+    TForm2 forecast;
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(&forecast);
+    QCOMPARE(rows->child(0)->object(), forecast.lblDay1);
+    QCOMPARE(rows->child(1)->object(), forecast.lblwConDay1);
+    for (int i = 0; i < rows->childCount(); ++i)
+        QVERIFY(rows->child(i)->role() != QAccessible::Graphic);
+}
+
+void WindowsTest::passwordFieldGivesNothingAway()
+{
+    // What assistive technology may learn of a secret typed into the field: its name, that it
+    // is a password field, and nothing of its text. Qt's line edit puts the typed characters
+    // into its text events even in password mode, and the accessibility bridge passes a text
+    // event on only for an object with a text interface: the field has none. (What Orca then
+    // speaks is heard in tests/desktop/screen_reader.py.)
+    QWidget window;
+    auto *field = new TPasswordEdit(&window);
+    field->setAccessibleName(QStringLiteral("Sleutel"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClicks(field, QStringLiteral("0123456789abcdef"));
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().passwordEdit);
+    QVERIFY(accessible->state().editable);
+    QVERIFY(!accessible->textInterface());
+    QVERIFY(!accessible->editableTextInterface());
+    QVERIFY(!accessible->valueInterface());
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Sleutel"));
+    QCOMPARE(accessible->text(QAccessible::Value), QString());
+    QCOMPARE(accessible->text(QAccessible::Description), QString());
+}
+
+void WindowsTest::linkCanBePressed()
+{
+    // Pressed by assistive technology, the credit link opens what a click opens.
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    TForm2 form;
+    QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(form.lblCredit)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(opened.urls, QList<QUrl> {QUrl(form.lblCredit->Url())});
+    QCOMPARE(form.lblCredit->Url(), QStringLiteral("https://open-meteo.com/"));
 }
 
 VELMORA2_TEST_MAIN(WindowsTest)

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/label.h"
+#include "platform/link_label.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -34,8 +35,47 @@ private:
     const TForm *form() const { return static_cast<const TForm *>(widget()); }
 };
 
+// A field for a secret, as a screen reader meets it: a password field with its name, without
+// a text or value interface. Qt's own line edit sends every typed or removed character in its
+// text events, also in password mode, and the accessibility bridge passes on text events only
+// for an object with a text interface: so nothing of the secret leaves the program.
+class AccessiblePasswordField : public QAccessibleWidget
+{
+public:
+    explicit AccessiblePasswordField(QWidget *field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.passwordEdit = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? QString() : QAccessibleWidget::text(t);
+    }
+};
+
+// A link that assistive technology can press, opening its address as a click does.
+class AccessibleLink : public QAccessibleWidget
+{
+public:
+    explicit AccessibleLink(TLinkLabel *link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<TLinkLabel *>(widget())->Open();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 // Qt describes a plain top-level widget as a "filler" and any widget it does not know as a
-// client area; a screen reader should hear a window, a picture, a link and an alert.
+// client area; a screen reader should hear a window, a picture, a link, a notification and a
+// password field that keeps its secret.
 QAccessibleInterface *describe(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -46,10 +86,13 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
     if (className == QLatin1String("TImage"))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (className == QLatin1String("TLinkLabel"))
-        return new QAccessibleWidget(widget, QAccessible::Link);
-    // A line that tells what is wrong, announced when it appears; named by its text.
-    if (widget->property("accessibleAlert").toBool())
-        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+        return new AccessibleLink(static_cast<TLinkLabel *>(widget));
+    if (className == QLatin1String("TPasswordEdit"))
+        return new AccessiblePasswordField(widget);
+    // A line that tells what is wrong, named by its text: a notification, which screen readers
+    // speak when it shows (Orca does not speak an alert that shows inside a dialog).
+    if (widget->property("accessibleNotification").toBool())
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 } // namespace
@@ -108,6 +151,7 @@ QList<QWidget *> TForm::ReadingOrder() const
         if (!child->isWindow() && !controls.contains(child))
             controls.append(child);
     }
+    controls.removeIf([](const QWidget *control) { return control->property("decorative").toBool(); });
     return controls;
 }
 

@@ -30,13 +30,16 @@ public:
     void Show();
 
     /// The controls in the order a screen reader reads them: those the window description
-    /// names in its "readingOrder" list, then the others in the order they were made.
+    /// names in its "readingOrder" list, then the others in the order they were made; without
+    /// those whose dynamic property "decorative" is true (a picture that another control's
+    /// text says in words).
     QList<QWidget *> ReadingOrder() const;
 
     /// Installs the accessibility descriptions of the program's windows and pictures, so that
     /// a screen reader meets a window as a window ("frame") with its controls in reading order,
-    /// a picture as a picture, a TLinkLabel as a link, and a widget whose dynamic property
-    /// "accessibleAlert" is true as an alert.
+    /// a picture as a picture, a TLinkLabel as a link that can be pressed, a TPasswordEdit as a
+    /// password field that gives away nothing of its text, and a widget whose dynamic property
+    /// "accessibleNotification" is true as a notification, spoken when it shows.
     static void InstallAccessibility();
 
 protected:

@@ -1,5 +1,8 @@
 #include "platform/link_label.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
@@ -25,4 +28,9 @@ void TLinkLabel::Relink()
     setAccessibleName(caption_);
     setToolTip(url_);
     adjustSize();
+}
+
+void TLinkLabel::Open() const
+{
+    QDesktopServices::openUrl(QUrl(url_));
 }

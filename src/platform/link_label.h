@@ -3,7 +3,8 @@
 #include <QLabel>
 
 /// A line of text that is a link: drawn as the style draws links, opened in the user's browser
-/// by a click or, when focused, by Enter. A screen reader meets a link named by its caption.
+/// by a click or, when focused, by Enter. A screen reader meets a link named by its caption,
+/// which it can press.
 class TLinkLabel : public QLabel
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ public:
     void SetCaption(const QString &caption);
     QString Url() const { return url_; }
     void SetUrl(const QString &url);
+    /// Opens the address in the user's browser, as a click on the link does.
+    void Open() const;
 
 private:
     void Relink();

@@ -25,6 +25,7 @@ import pyatspi
 from gi.repository import GLib
 from Xlib import X, display, error, protocol
 
+PRESS_ACTIONS = ("Press", "press", "click")
 WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
 
 
@@ -80,7 +81,7 @@ def find(node, role, name=None):
 def press(button):
     actions = button.queryAction()
     for i in range(actions.nActions):
-        if actions.getName(i) in ("Press", "press", "click"):
+        if actions.getName(i) in PRESS_ACTIONS:
             actions.doAction(i)
             return
     raise AssertionError(f"{button.name} cannot be pressed")
@@ -187,27 +188,27 @@ class Session:
         xdotool("mousemove", "0", "0")
         xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
-    def check_forecast(self, place, number=r"-?\d+\.\d\d"):
+    def check_forecast(self, place, number=r"-?\d+,\d\d"):
         """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
-        the picture named by its condition, the condition, the lowest and highest temperature
-        and the wind in words, numbers of the form `number`; and the window's description, a
-        sentence a day."""
+        the condition (the picture is decorative), the lowest and highest temperature and the
+        wind in Dutch words, numbers of the form `number` (a decimal comma); and the window's
+        description, a sentence a day without a colon."""
         forecast = wait_for("the forecast window", lambda: window(self.app, f"Het Weer in {re.escape(place)} \\(demo\\)"))
         wait_for("the forecast's rows", lambda: not any(name.startswith("lbl") for name in self.labels_of(forecast)))
-        objects = list(forecast)[:18]
+        objects = list(forecast)[:15]
         roles = [child.getRole() for child in objects]
-        row = [pyatspi.ROLE_LABEL, pyatspi.ROLE_IMAGE] + [pyatspi.ROLE_LABEL] * 4
-        check(roles == row * 3, f"roles in reading order {[child.getRoleName() for child in objects]}")
+        check(roles == [pyatspi.ROLE_LABEL] * 15, f"roles in reading order {[child.getRoleName() for child in objects]}")
+        check(find(forecast, pyatspi.ROLE_IMAGE) is None, "a picture in the tree beside its condition")
         sentences = []
         for day in range(3):
-            weekday, picture, condition, lowest, highest, wind = (child.name for child in objects[6 * day:6 * day + 6])
+            weekday, condition, lowest, highest, wind = (child.name for child in objects[5 * day:5 * day + 5])
             check(weekday in WEEKDAYS, f"weekday {weekday!r}")
-            check(picture == condition and condition, f"picture {picture!r} for condition {condition!r}")
-            check(re.fullmatch(f"laagste temperatuur {number} graden Celsius", lowest), f"lowest {lowest!r}")
-            check(re.fullmatch(f"hoogste temperatuur {number} graden Celsius", highest), f"highest {highest!r}")
+            check(condition and not condition.startswith("lbl"), f"condition {condition!r}")
+            check(re.fullmatch(f"laagste temperatuur {number} grad(en|) Celsius", lowest), f"lowest {lowest!r}")
+            check(re.fullmatch(f"hoogste temperatuur {number} grad(en|) Celsius", highest), f"highest {highest!r}")
             check(re.fullmatch(f"wind {number} meter per seconde", wind), f"wind {wind!r}")
-            sentences.append(f"{weekday}: {condition}, {lowest}, {highest}, {wind}.")
-        check(len({child.name for child in objects[0:18:6]}) == 3, "three different weekdays")
+            sentences.append(f"{weekday}, {condition}, {lowest}, {highest}, {wind}.")
+        check(len({child.name for child in objects[0:15:5]}) == 3, "three different weekdays")
         description = forecast.description
         check(description == f"{place} (demo), NL. " + " ".join(sentences), f"description {description!r}")
 
@@ -239,7 +240,13 @@ def run(session):
     # The main window as a screen reader reads it, the place field focused and empty.
     field = find(main, pyatspi.ROLE_TEXT, "Plaats")
     check(field.getState().contains(pyatspi.STATE_FOCUSED), "the place field has no focus at start")
-    check(find(main, pyatspi.ROLE_LABEL, "Plaats") is not None, "no label 'Plaats'")
+    children = [(child.getRole(), child.name) for child in main]
+    check(children[:2] == [(pyatspi.ROLE_LABEL, "Plaats"), (pyatspi.ROLE_TEXT, "Plaats")],
+          f"the label does not come before its field: {children}")
+    labelled = [target for relation in field.getRelationSet()
+                if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+    check([target.name for target in labelled] == ["Plaats"], f"the field is labelled by {labelled}")
     button = find(main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
     check(button is not None, "no button 'Laat weerbericht zien'")
     session.screenshot("Velmora 2 - MVC", "main-window.png")
@@ -319,9 +326,13 @@ def run(session):
     explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
     check("Open-Meteo (open-meteo.com)" in explanation, f"the dialog says {explanation!r}")
     press(wait_for("the button 'Zonder sleutel'", lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Zonder sleutel")))
-    session.check_forecast("Utrecht", number=r"-?\d+(\.\d+)?")
+    session.check_forecast("Utrecht", number=r"-?\d+(,\d+)?")
     forecast = window(session.app, "Het Weer in Utrecht \\(demo\\)")
-    check(find(forecast, pyatspi.ROLE_LINK, "Weergegevens: Open-Meteo.com") is not None, "no credit link")
+    link = find(forecast, pyatspi.ROLE_LINK, "Weergegevens: Open-Meteo.com")
+    check(link is not None, "no credit link")
+    actions = link.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    check(any(name in PRESS_ACTIONS for name in names), f"the credit link cannot be pressed: {names}")
     with open(os.path.join(session.config, "velmora2.conf")) as written:
         check("ForecastSource=open-meteo\n" in written.read(), "the choice is not in the settings file")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window-open-meteo.png")

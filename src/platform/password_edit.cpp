@@ -1,0 +1,6 @@
+#include "platform/password_edit.h"
+
+TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setEchoMode(QLineEdit::Password);
+}
