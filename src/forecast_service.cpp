@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -90,12 +89,7 @@ QString serviceAndKey(const ForecastSettings &settings)
 void storeSetting(const QString &key, const QString &value, const QString &what)
 {
     const QString fileName = ForecastSettings::FileName();
-    SettingsFile file = SettingsFile::Read(fileName);
-    file.SetValue(key, value);
-    QString reason = file.Write();
-    if (reason.isEmpty() && SettingsFile::Read(fileName).Value(key) != value)
-        reason = QStringLiteral("it reads back another value");
-    if (!reason.isEmpty())
+    if (const QString reason = SettingsFile::Store(fileName, key, value); !reason.isEmpty())
         throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, reason));
 }
 
@@ -119,8 +113,7 @@ QString serviceMessage(const QByteArray &body)
 
 QString ForecastSettings::FileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/velmora2/velmora2.conf");
+    return UserConfigFolder() + QStringLiteral("/velmora2/velmora2.conf");
 }
 
 ForecastSettings ForecastSettings::Read()

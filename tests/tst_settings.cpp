@@ -7,6 +7,14 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -28,6 +36,11 @@ private Q_SLOTS:
     void readOnlyFileIsNotReplaced();
     void notASettingsFile_data();
     void notASettingsFile();
+    void storeNeverOutgrowsTheReader_data();
+    void storeNeverOutgrowsTheReader();
+    void twoProgramsStoringAtOnceLoseNothing();
+    void lockHeldTooLongIsSaid();
+    void relativeFoldersIgnored();
 
 private:
     QTemporaryDir config_;
@@ -183,6 +196,10 @@ void SettingsTest::notASettingsFile_data()
                                          << "it is not a regular file";
     QTest::newRow("larger than 64 KiB") << "large"
                                         << "it is larger than 64 KiB";
+    QTest::newRow("UTF-16") << "utf-16"
+                            << "it is written in UTF-16 or UTF-32, not in UTF-8";
+    QTest::newRow("UTF-32, big-endian") << "utf-32"
+                                        << "it is written in UTF-16 or UTF-32, not in UTF-8";
 }
 
 void SettingsTest::notASettingsFile()
@@ -198,8 +215,14 @@ void SettingsTest::notASettingsFile()
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     else if (kind == QLatin1String("zero"))
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    else if (kind == QLatin1String("utf-16"))
+        writeFile(file, QByteArray("\xFF\xFE[\0G\0]\0\n\0", 10));
+    else if (kind == QLatin1String("utf-32"))
+        writeFile(file, QByteArray("\0\0\xFE\xFF\0\0\0[", 8));
     else
         writeFile(file, "[General]\n" + QByteArray(SettingsFile::MaxSize, ';'));
+    const bool regular = kind != QLatin1String("folder") && kind != QLatin1String("fifo") && kind != QLatin1String("zero");
+    const QByteArray before = regular ? readFile(file) : QByteArray();
 
     QCOMPARE(resultOf([] {
                  ForecastSettings::Read();
@@ -211,6 +234,126 @@ void SettingsTest::notASettingsFile()
                 ForecastSettings::StoreApiKey(key);
                 return QString();
             }).endsWith(reason));
+    if (!before.isEmpty())
+        QCOMPARE(readFile(file), before);
+}
+
+void SettingsTest::storeNeverOutgrowsTheReader_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("reason");
+    // A file without a key, with `room` bytes left below the limit; the key line takes 48.
+    const int keyLine = int(QByteArrayLiteral("ForecastApiKey=").size()) + 32 + 1;
+    QTest::newRow("grows to exactly 64 KiB") << keyLine << "";
+    QTest::newRow("would grow one byte past 64 KiB")
+        << keyLine - 1 << "The key cannot be saved in %1: the file would grow larger than 64 KiB";
+}
+
+void SettingsTest::storeNeverOutgrowsTheReader()
+{
+    QFETCH(int, room);
+    QFETCH(QString, reason);
+    const QString file = ForecastSettings::FileName();
+    const QByteArray head = "[General]\n; ";
+    const QByteArray before = head + QByteArray(SettingsFile::MaxSize - room - head.size() - 1, 'x') + '\n';
+    writeFile(file, before);
+    QCOMPARE(resultOf([] {
+                 ForecastSettings::StoreApiKey(key);
+                 return QString();
+             }),
+             reason.arg(file));
+    if (reason.isEmpty()) {
+        QCOMPARE(QFileInfo(file).size(), SettingsFile::MaxSize);
+        QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
+    } else {
+        QCOMPARE(readFile(file), before);
+    }
+}
+
+void SettingsTest::twoProgramsStoringAtOnceLoseNothing()
+{
+    // Two processes store settings of their own into one file at the same time, round after
+    // round: every setting each stored is in the file at the end, and no store failed.
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\nTimeoutSeconds=20\n");
+    constexpr int rounds = 150;
+    std::vector<pid_t> children;
+    for (const char program : {'A', 'B'}) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int round = 0; round < rounds; ++round) {
+                const QString name = QStringLiteral("%1%2").arg(QLatin1Char(program)).arg(round);
+                failed += !SettingsFile::Store(file, name, QString::number(round)).isEmpty();
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a store failed");
+    }
+    const SettingsFile settings = SettingsFile::Read(file);
+    int lost = 0;
+    for (const char program : {'A', 'B'}) {
+        for (int round = 0; round < rounds; ++round)
+            lost += settings.Value(QStringLiteral("%1%2").arg(QLatin1Char(program)).arg(round))
+                != QString::number(round);
+    }
+    QCOMPARE(lost, 0);
+    QCOMPARE(settings.Value(QStringLiteral("TimeoutSeconds")), QStringLiteral("20"));
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("velmora2.conf")});
+}
+
+void SettingsTest::lockHeldTooLongIsSaid()
+{
+    // Another program holds the folder's lock: the store waits for it, then says so, and the
+    // file is as it was.
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folder >= 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::flock(folder, LOCK_EX);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    ::close(folder);
+    QTest::qWait(200);
+    QElapsedTimer waited;
+    waited.start();
+    const QString said = resultOf([] {
+        ForecastSettings::StoreApiKey(key);
+        return QString();
+    });
+    const qint64 elapsed = waited.elapsed();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    QCOMPARE(said, QStringLiteral("The key cannot be saved in %1: another program kept it locked for over 5 seconds")
+                       .arg(file));
+    QVERIFY2(elapsed >= SettingsFile::LockWaitMilliseconds, qPrintable(QString::number(elapsed)));
+    QCOMPARE(readFile(file), QByteArray("[General]\n"));
+}
+
+void SettingsTest::relativeFoldersIgnored()
+{
+    // The XDG rules: a relative XDG_CONFIG_HOME is ignored, and so is a relative HOME (the home
+    // folder then comes from the user database).
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME"), home = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    qputenv("HOME", "/home/someone");
+    const QString fromHome = UserConfigFolder();
+    qputenv("HOME", "relative/home");
+    const QString fromDatabase = UserConfigFolder();
+    qputenv("XDG_CONFIG_HOME", configHome);
+    qputenv("HOME", home);
+    QCOMPARE(fromHome, QStringLiteral("/home/someone/.config"));
+    QCOMPARE(fromDatabase, QFile::decodeName(::getpwuid(::getuid())->pw_dir) + QStringLiteral("/.config"));
+    QCOMPARE(UserConfigFolder(), config_.path());
 }
 
 VELMORA2_TEST_MAIN(SettingsTest)

@@ -108,9 +108,7 @@ void WaitingTest::closingMainWindowEndsTheWait()
     const QTemporaryDir config;
     UseSettingsFolder(config.path());
     ForecastSettings::StoreApiKey(ForecastFixture::apiKey);
-    SettingsFile file = SettingsFile::Read(ForecastSettings::FileName());
-    file.SetValue(QStringLiteral("ForecastHost"), service.Host());
-    QVERIFY(file.Write().isEmpty());
+    QVERIFY(SettingsFile::Store(ForecastSettings::FileName(), QStringLiteral("ForecastHost"), service.Host()).isEmpty());
     const QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     Application->CreateForm(Form1);

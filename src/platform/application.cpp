@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#include <csignal>
+
 TApplication *Application = nullptr;
 
 namespace {
@@ -29,6 +31,9 @@ TApplication::TApplication(int &argc, char **argv)
     setQuitOnLastWindowClosed(false);
     registerTahoma();
     TForm::InstallAccessibility();
+    // Decided once, for the whole program: a write beyond the process's file size limit fails
+    // with EFBIG, which the writer reports, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 QString TApplication::TitleFromExecutable(const QString &path)

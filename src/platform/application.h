@@ -21,7 +21,8 @@ class TApplication : public QApplication
     Q_OBJECT
 
 public:
-    /// Takes Qt's own command-line options from argc/argv and reads nothing else of them.
+    /// Takes Qt's own command-line options from argc/argv and reads nothing else of them. A
+    /// write beyond the process's file size limit then fails (EFBIG) instead of ending it.
     TApplication(int &argc, char **argv);
     /// Destroys the owned windows, the last created first.
     ~TApplication() override;

@@ -3,14 +3,19 @@
 #include "platform/exception.h"
 #include "platform/system_error.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -81,18 +86,66 @@ std::optional<QByteArray> readRegularFile(const QString &fileName)
     return content;
 }
 
-// While it lives, a write beyond the process's file size limit fails with EFBIG instead of
-// ending the program with SIGXFSZ.
-class FileSizeSignalIgnored
+// Makes `folder` and any missing folder above it, each for the user alone; returns why it
+// failed, empty when the folder is there.
+QString makeFolder(const QString &folder)
+{
+    const std::filesystem::path path = QFile::encodeName(folder).toStdString();
+    std::error_code error;
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error);
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+        if (::mkdir(made->c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return SystemError::FromErrno(errno).text;
+    }
+    return {};
+}
+
+// Holds an exclusive lock on a folder (flock, released also when the program ends), so that one
+// program at a time edits the files in it; taken within `waitMilliseconds`, else not held.
+class FolderLock
 {
 public:
-    FileSizeSignalIgnored() { previous_ = std::signal(SIGXFSZ, SIG_IGN); }
-    ~FileSizeSignalIgnored() { std::signal(SIGXFSZ, previous_); }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
-    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+    FolderLock(const QString &folder, int waitMilliseconds)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            error_ = SystemError::FromErrno(errno).text;
+            return;
+        }
+        QDeadlineTimer deadline(waitMilliseconds);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                error_ = SystemError::FromErrno(errno).text;
+                return;
+            }
+            if (deadline.hasExpired()) {
+                error_ = QStringLiteral("another program kept it locked for over %1 seconds")
+                             .arg(waitMilliseconds / 1000);
+                return;
+            }
+            QThread::msleep(10);
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    /// Why the lock is not held; empty when it is.
+    const QString &Error() const { return error_; }
 
 private:
-    void (*previous_)(int) = SIG_DFL;
+    int fd_;
+    QString error_;
 };
 } // namespace
 
@@ -102,6 +155,12 @@ SettingsFile SettingsFile::Read(const QString &fileName)
     std::optional<QByteArray> content = readRegularFile(fileName);
     if (!content)
         return settings;
+    // Another encoding's byte order mark: written as UTF-8 lines into it, the file would be
+    // neither.
+    for (const QByteArrayView mark : {QByteArrayView("\xFF\xFE"), QByteArrayView("\xFE\xFF"), QByteArrayView("\0\0\xFE\xFF", 4)}) {
+        if (content->startsWith(mark))
+            cannotRead(fileName, QStringLiteral("it is written in UTF-16 or UTF-32, not in UTF-8"));
+    }
     if (content->startsWith(byteOrderMark)) {
         settings.byteOrderMark_ = true;
         content->remove(0, byteOrderMark.size());
@@ -178,21 +237,33 @@ QByteArray SettingsFile::Content() const
     return content;
 }
 
-QString SettingsFile::Write() const
+QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value)
+{
+    const QString folder = QFileInfo(fileName).path();
+    if (QString reason = makeFolder(folder); !reason.isEmpty())
+        return reason;
+    const FolderLock lock(folder, LockWaitMilliseconds);
+    if (!lock.Error().isEmpty())
+        return lock.Error();
+    SettingsFile file = Read(fileName);
+    file.SetValue(key, value);
+    // Never a file that the reader would then refuse.
+    const QByteArray content = file.Content();
+    if (content.size() > MaxSize)
+        return QStringLiteral("the file would grow larger than %1 KiB").arg(MaxSize / 1024);
+    if (QString reason = file.Write(content); !reason.isEmpty())
+        return reason;
+    if (Read(fileName).Value(key) != value)
+        return QStringLiteral("it reads back another value");
+    return {};
+}
+
+QString SettingsFile::Write(const QByteArray &content) const
 {
     const QFileInfo target(fileName_);
     // Root may write any file: the owner's write permission says whether the user wants it kept.
     if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
         return QStringLiteral("the file is read-only");
-    const std::filesystem::path folder = QFile::encodeName(target.path()).toStdString();
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        if (!error)
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-        if (error)
-            return QString::fromLocal8Bit(error.message().c_str());
-    }
 
     // QSaveFile writes beside the file a link points to and renames over it. Unbuffered: a
     // buffered QSaveFile commits a file cut short by a full disk (its flush drops the short
@@ -202,8 +273,6 @@ QString SettingsFile::Write() const
         return file.errorString();
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return file.errorString();
-    const QByteArray content = Content();
-    const FileSizeSignalIgnored fileSizeSignalIgnored;
     qint64 written = 0;
     while (written < content.size()) {
         const qint64 count = file.write(content.constData() + written, content.size() - written);
@@ -217,4 +286,20 @@ QString SettingsFile::Write() const
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+QString UserConfigFolder()
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configHome))
+        return configHome;
+    QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home)) {
+        std::vector<char> buffer(16384);
+        passwd entry {};
+        passwd *found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            home = QFile::decodeName(found->pw_dir);
+    }
+    return home + QStringLiteral("/.config");
 }

@@ -6,6 +6,11 @@
 #include <optional>
 #include <vector>
 
+/// The folder of the user's settings files: $XDG_CONFIG_HOME, else ~/.config; a relative
+/// XDG_CONFIG_HOME or HOME is ignored, as the XDG rules say (the home folder then comes from
+/// the user database).
+QString UserConfigFolder();
+
 /// A settings file in the INI form people write by hand, read and edited by one grammar, so
 /// that what the program writes is exactly what it reads back:
 /// - lines end at "\r\n", "\n" or "\r"; a UTF-8 byte order mark at the start is no text;
@@ -19,12 +24,15 @@
 class SettingsFile
 {
 public:
-    /// The largest settings file that is read.
+    /// The largest settings file that is read, and that a store makes.
     static constexpr qint64 MaxSize = 64 * 1024;
+    /// How long a store waits for another program's store into the same folder to end.
+    static constexpr int LockWaitMilliseconds = 5000;
 
     /// Reads `fileName`; a file that does not exist reads as an empty one. Raises an Exception
     /// "The settings file F cannot be read: REASON" when it exists but cannot be read, is not a
-    /// regular file (a folder, a pipe, a device) or is larger than MaxSize.
+    /// regular file (a folder, a pipe, a device), is larger than MaxSize or is in UTF-16 or
+    /// UTF-32 (its byte order mark says so).
     static SettingsFile Read(const QString &fileName);
 
     const QString &FileName() const { return fileName_; }
@@ -32,15 +40,16 @@ public:
     /// The general setting `key`, or nothing when the file does not set it.
     std::optional<QString> Value(const QString &key) const;
 
-    /// Makes `value` the general setting `key`: rewrites each line that sets it, else adds one
-    /// at the start of the general settings. Changes only this object.
-    void SetValue(const QString &key, const QString &value);
-
-    /// Replaces the file with this content at once (through the file a link points to, the link
-    /// kept), readable and writable by the user alone; a missing folder is made for the user
-    /// alone. Returns why it failed, empty when written; on failure the old file is unchanged
-    /// and nothing is left beside it. A file whose owner may not write it is not replaced.
-    QString Write() const;
+    /// Makes `value` the general setting `key` of the file `fileName`: rewrites each line that
+    /// sets it, else adds one at the start of the general settings, and replaces the file at
+    /// once (through the file a link points to, the link kept), readable and writable by the user
+    /// alone, then reads it back. Missing folders are made for the user alone. One store at a
+    /// time: it holds a lock on the file's folder from reading to reading back, waiting up to
+    /// LockWaitMilliseconds for another's. Returns why it failed, empty when stored: a file that
+    /// would grow larger than MaxSize, whose owner may not write it, that reads back another
+    /// value, a lock not had in time, a write that failed. On failure the old file is unchanged
+    /// and nothing is left beside it. Raises as Read does for a file that cannot be read.
+    static QString Store(const QString &fileName, const QString &key, const QString &value);
 
 private:
     struct Line
@@ -50,7 +59,9 @@ private:
     };
 
     explicit SettingsFile(const QString &fileName) : fileName_(fileName) {}
+    void SetValue(const QString &key, const QString &value);
     QByteArray Content() const;
+    QString Write(const QByteArray &content) const;
 
     QString fileName_;
     bool byteOrderMark_ = false;

@@ -87,6 +87,15 @@ class Listener:
         with open(self.spoken, encoding="utf-8", errors="replace") as spoken:
             return spoken.read()
 
+    def wait_quiet(self, seconds=1.5):
+        """Waits until Orca has said nothing new for `seconds`, as a listener waits for the end of
+        what is being said before typing."""
+        def quiet():
+            before = self.mark()
+            time.sleep(seconds)
+            return self.mark() == before
+        wait_for("Orca to finish speaking", quiet, timeout=30)
+
     def heard_since(self, mark):
         return self.heard()[mark:]
 
@@ -124,6 +133,7 @@ def run(session, listener):
     # A wrong key typed, and OK (Enter): the problem is heard; nothing of what was typed is.
     key_field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"))
     wait_for("the key field focused", lambda: key_field.getState().contains(pyatspi.STATE_FOCUSED))
+    listener.wait_quiet()
     mark = listener.mark()
     wrong = "qwxz"
     xdotool("type", "--delay", "120", wrong)
@@ -132,6 +142,7 @@ def run(session, listener):
     xdotool("key", "Return")
     problem = "Dit is geen bruikbare sleutel"
     wait_for("the wrong key's problem heard", lambda: problem in listener.heard_since(mark))
+    listener.wait_quiet()
 
     # Flat review, from the top of the dialog line by line, finds the problem line too.
     mark = listener.mark()
@@ -140,6 +151,7 @@ def run(session, listener):
         xdotool("key", "KP_Prior")
         time.sleep(0.3)
     wait_for("the problem line in flat review", lambda: problem in listener.heard_since(mark))
+    listener.wait_quiet()
 
     # The right key typed over it: still nothing of it heard; then the forecast window opens
     # and its whole description is heard.
