@@ -2,9 +2,14 @@
 // from the same stand-in service with libcurl alone; the click's cost as the answer grows; and
 // the click of a free key (the daily forecast refused, the 3-hour one asked and folded) against
 // libcurl fetching both answers; and the click without a key (Open-Meteo's place search, then its
-// forecast turned into a daily document) against libcurl fetching the same two answers.
+// forecast turned into a daily document) against libcurl fetching the same two answers; and how
+// soon the windows take input again after Escape during a click.
 
 #include "forecast_fixture.h"
+#include "platform/busy.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -133,6 +138,26 @@ void BM_KeylessClick_CurlAlone(benchmark::State &state)
             state.SkipWithError("libcurl did not fetch both answers");
     }
 }
+// Escape 150 ms into a click whose answer never comes: the time from the key press until the
+// windows take input again (the click has ended and the program is no longer busy).
+void BM_CancelToInput(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
+    fixture.main.show();
+    for (auto _ : state) {
+        QElapsedTimer sinceEscape;
+        QTimer::singleShot(150, [&] {
+            sinceEscape.start();
+            QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
+        });
+        fixture.Ask(QStringLiteral("Utrecht"));
+        const qint64 nanoseconds = sinceEscape.nsecsElapsed();
+        if (Busy::Active() || !sinceEscape.isValid())
+            state.SkipWithError("the click did not end at Escape");
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Click_Program)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -141,6 +166,7 @@ BENCHMARK(BM_FreeKeyClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_FreeKeyClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeylessClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CancelToInput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char *argv[])
 {

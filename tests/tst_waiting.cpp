@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 // Counts the paint events of a widget.
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void busyCursorEndsAfterFailure();
     void closingMainWindowEndsTheWait();
     void escapeCancelsTheWait();
+    void inputWhileStoppingIsDropped();
     void boxOpenedDuringWaitTakesInput();
     void composedTextIsDropped();
     void jobExceptionReachesTheCaller();
@@ -132,7 +134,8 @@ void WaitingTest::closingMainWindowEndsTheWait()
     closer.start(50);
     Application->Run(); // returns only when the loop ends and the transfer has stopped
     closer.stop();
-    // Stopping takes at most a second: libcurl asks whether to go on at least once a second.
+    // Stopping takes at most a second (the close is noticed by a 50 ms timer; the transfer's
+    // wait is woken at once: scripts/bench measures Escape to input at a few milliseconds).
     QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
 
     QCOMPARE(service.Requests().size(), 1);
@@ -168,6 +171,26 @@ void WaitingTest::escapeCancelsTheWait()
     fixture.Ask(QStringLiteral("Utrecht"));
     QCOMPARE(fixture.service.Requests().size(), 2);
     QVERIFY(Form2->isVisible());
+}
+
+void WaitingTest::inputWhileStoppingIsDropped()
+{
+    // Keys the user types while the program stops the job (after Escape) are dropped, not
+    // delivered once the wait is over.
+    QLineEdit field;
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    QTimer::singleShot(100, [&field] { QTest::keyClick(&field, Qt::Key_Escape); });
+    const bool completed = RunWhileBusy([&field](std::stop_token stop) {
+        while (!stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    });
+    QVERIFY(!completed);
+    QCoreApplication::processEvents();
+    QCOMPARE(field.text(), QString());
+    QTest::keyClick(&field, Qt::Key_Y);
+    QCOMPARE(field.text(), QStringLiteral("y"));
 }
 
 void WaitingTest::boxOpenedDuringWaitTakesInput()

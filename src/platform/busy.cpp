@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -78,6 +79,8 @@ InputDropper &dropper()
 
 Busy::Busy()
 {
+    // The count, the event filter and the cursor belong to the thread of the windows.
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (depth++ == 0) {
         QCoreApplication::instance()->installEventFilter(&dropper());
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -127,6 +130,9 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
         if (stopped)
             worker.request_stop();
     }
+    // What the user did while this thread joined the worker is still queued: it is dropped
+    // too, while the program is still busy, rather than delivered once the wait is over.
+    QCoreApplication::processEvents();
     if (failure)
         std::rethrow_exception(failure);
     return !stopped;

@@ -8,7 +8,7 @@
 /// touch) is dropped, so that nothing the user does can start or change anything until the
 /// wait ends; but Escape ends the wait of RunWhileBusy as if the application quit. A modal window opened during the
 /// wait (a message box) takes input as usual, so that it can be closed. Painting, window-manager requests and timers go
-/// on. Needs the application object.
+/// on. Needs the application object; made and ended on its thread only.
 class Busy
 {
 public:
@@ -24,7 +24,8 @@ public:
 /// Runs `job` on a thread of its own while this thread's event loop goes on, busy, and returns
 /// true when the job has ended by itself. When the application quits meanwhile, or the user
 /// presses Escape, the job's stop token is asked to stop, the thread is joined and the
-/// result is false. The job must look at its token at least once a second and end soon after
-/// a stop is asked; it must touch no widget. An exception thrown by the job is thrown again
-/// here, on the calling thread, once the job's thread has ended.
+/// result is false; input that arrived meanwhile is dropped before the wait ends. The job must
+/// end within a few milliseconds of a stop being asked (a stop callback on its token runs on
+/// the asking thread, and can wake a wait); it must touch no widget. An exception thrown by
+/// the job is thrown again here, on the calling thread, once the job's thread has ended.
 bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job);

@@ -20,10 +20,17 @@ struct CurlLibrary
     decltype(&curl_global_init) global_init = nullptr;
     decltype(&curl_easy_init) easy_init = nullptr;
     decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_perform) easy_perform = nullptr;
     decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
     QString error; ///< why the library cannot be used; empty when it can
 };
 
@@ -41,9 +48,14 @@ const CurlLibrary &curlLibrary()
             return function != nullptr;
         };
         if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init")
-              && load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_perform, "curl_easy_perform")
+              && load(curl.easy_setopt, "curl_easy_setopt") 
               && load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_cleanup, "curl_easy_cleanup")
-              && load(curl.easy_strerror, "curl_easy_strerror"))) {
+              && load(curl.easy_strerror, "curl_easy_strerror") && load(curl.multi_init, "curl_multi_init")
+              && load(curl.multi_add_handle, "curl_multi_add_handle")
+              && load(curl.multi_remove_handle, "curl_multi_remove_handle")
+              && load(curl.multi_perform, "curl_multi_perform") && load(curl.multi_poll, "curl_multi_poll")
+              && load(curl.multi_wakeup, "curl_multi_wakeup") && load(curl.multi_info_read, "curl_multi_info_read")
+              && load(curl.multi_cleanup, "curl_multi_cleanup"))) {
             curl.error = QStringLiteral("libcurl.so.4 lacks %1").arg(QString::fromLocal8Bit(dlerror()));
             return curl;
         }
@@ -60,6 +72,51 @@ struct CurlCleanup
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
+struct CurlMultiCleanup
+{
+    void operator()(CURLM *multi) const { curlLibrary().multi_cleanup(multi); }
+};
+using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiCleanup>;
+
+// Runs the transfer of `easy` to its end, or until `stop` is asked: the wait for the network is
+// one that the asking thread wakes at once (curl_multi_wakeup), so that a stop ends the
+// transfer without waiting for data or for libcurl's next progress call. A stopped transfer
+// gives CURLE_ABORTED_BY_CALLBACK.
+CURLcode performUntilStopped(CURL *easy, const std::stop_token &stop)
+{
+    const CurlLibrary &library = curlLibrary();
+    const CurlMultiHandle multi(library.multi_init());
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (library.multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    {
+        // Declared after the multi handle: a wake-up running on the asking thread is waited
+        // for before the handle goes.
+        const std::stop_callback wake(stop, [&library, &multi] { library.multi_wakeup(multi.get()); });
+        int running = 1;
+        while (running > 0 && !stop.stop_requested()) {
+            CURLMcode code = library.multi_perform(multi.get(), &running);
+            if (code == CURLM_OK && running > 0)
+                code = library.multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            if (code != CURLM_OK) {
+                result = code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        int queued = 0;
+        while (const CURLMsg *message = library.multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        }
+        if (stop.stop_requested())
+            result = CURLE_ABORTED_BY_CALLBACK;
+    }
+    library.multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 // The body as it arrives, held in memory up to the limit; it reaches the file only once the
 // whole answer is known to be good.
 struct Transfer
@@ -68,7 +125,6 @@ struct Transfer
     qint64 maxBytes = 0;
     bool tooLarge = false;
     QByteArray statusLine;
-    std::stop_token stop;
 };
 
 // libcurl's callbacks are called from C: nothing may be thrown through them. A result other
@@ -100,13 +156,6 @@ size_t receiveHeader(char *data, size_t size, size_t count, void *user) noexcept
         return 0;
     }
     return size * count;
-}
-
-// Called now and then during the transfer, also while nothing arrives: a non-zero result
-// makes curl stop.
-int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
-{
-    return static_cast<Transfer *>(user)->stop.stop_requested() ? 1 : 0;
 }
 
 // "HTTP/1.1 404 Not Found" gives "404 Not Found".
@@ -196,18 +245,12 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     set(CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", receiveHeader);
     set(CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", &transfer);
     set(CURLOPT_USERAGENT, "CURLOPT_USERAGENT", "Velmora2");
-    set(CURLOPT_XFERINFOFUNCTION, "CURLOPT_XFERINFOFUNCTION", checkCancel);
-    set(CURLOPT_XFERINFODATA, "CURLOPT_XFERINFODATA", &transfer);
-    set(CURLOPT_NOPROGRESS, "CURLOPT_NOPROGRESS", 0L);
     if (!refused.isEmpty())
         return TransferFailure(CURLE_UNKNOWN_OPTION, refused, false, 0);
 
     // The transfer runs on a thread of its own, so that the windows keep painting meanwhile.
     CURLcode code = CURLE_OK;
-    const bool completed = RunWhileBusy([&](std::stop_token stop) {
-        transfer.stop = std::move(stop);
-        code = library.easy_perform(c);
-    });
+    const bool completed = RunWhileBusy([&](std::stop_token stop) { code = performUntilStopped(c, stop); });
     if (!completed)
         return failed(DownloadStatus::Cancelled, {});
 
