@@ -28,6 +28,9 @@ struct DayRow
     TLabel *lblwWindDay;
 };
 
+// The folder in the data folders where the package installs the pictures (/usr/share/velmora2).
+const QString dataFolder = QStringLiteral("velmora2");
+
 // U+00A4, a blank and a capital C, as the forecast window has always shown temperatures.
 const QString temperatureSuffix = QStringLiteral("\u00A4 C");
 } // namespace
@@ -115,19 +118,20 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         // f. The picture: in the current folder as ever, else beside the program or where it
         //    is installed, so that it is found also when a desktop menu starts the program.
         const QString picture = QStringLiteral("WeatherIconsBMP/") + iconName + QStringLiteral(".bmp");
-        row.wImageDay->Picture()->LoadFromFile(LocateDataFile(picture));
-        // g.-j. The condition, the lowest and highest temperature and the wind speed; for a
-        //       screen reader the numbers are said in Dutch words (the picture is decorative
-        //       to it: the condition says the same).
-        const QString condition = weatherdata->Forecast()->Time(i)->Symbol()->Name();
+        row.wImageDay->Picture()->LoadFromFile(LocateDataFile(dataFolder, picture));
+        // g.-j. The condition, the lowest and highest temperature and the wind speed, texts
+        //       from outside (the key masked, cut); for a screen reader the numbers are said in
+        //       Dutch words (the picture is decorative to it: the condition says the same).
+        const QString &key = settings.ForecastApiKey;
+        const QString condition = OutsideText(weatherdata->Forecast()->Time(i)->Symbol()->Name(), key);
         row.lblwConDay->SetCaption(condition);
-        const QString lowest = weatherdata->Forecast()->Time(i)->Temperature()->Min();
+        const QString lowest = OutsideText(weatherdata->Forecast()->Time(i)->Temperature()->Min(), key);
         row.lblwMinTempDay->SetCaption(lowest + temperatureSuffix);
         row.lblwMinTempDay->setAccessibleName(QStringLiteral("laagste temperatuur ") + SpokenTemperature(lowest));
-        const QString highest = weatherdata->Forecast()->Time(i)->Temperature()->Max();
+        const QString highest = OutsideText(weatherdata->Forecast()->Time(i)->Temperature()->Max(), key);
         row.lblwMaxTempDay->SetCaption(highest + temperatureSuffix);
         row.lblwMaxTempDay->setAccessibleName(QStringLiteral("hoogste temperatuur ") + SpokenTemperature(highest));
-        const QString wind = weatherdata->Forecast()->Time(i)->WindSpeed()->Mps();
+        const QString wind = OutsideText(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps(), key);
         row.lblwWindDay->SetCaption(wind + QStringLiteral(" mps"));
         row.lblwWindDay->setAccessibleName(QStringLiteral("wind ") + SpokenWind(wind));
         description << QStringList {row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
@@ -195,6 +199,10 @@ bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &
     case DownloadStatus::InvalidUrl:
         ShowMessage(QStringLiteral("URL is invalid"));
         break;
+    case DownloadStatus::RedirectRefused:
+        // Said once, in words: the empty answer is no forecast to complain about as well.
+        ShowSystemError(DescribeFailure(Result, ApiKey, Asked));
+        throw EAbort();
     case DownloadStatus::Cancelled:
         // The user gave up on the request (Escape), or the program is ending: nothing more to
         // tell or to show.

@@ -52,8 +52,8 @@ private Q_SLOTS:
     void plainHttpNamedForALocalStandIn();
     void onlyLiteralLoopbackIsPlain_data();
     void onlyLiteralLoopbackIsPlain();
-    void placeNameInTheCaption_data();
-    void placeNameInTheCaption();
+    void serviceTextsMaskedAndCut_data();
+    void serviceTextsMaskedAndCut();
 };
 
 void HostileTest::answers_data()
@@ -236,26 +236,57 @@ void HostileTest::onlyLiteralLoopbackIsPlain()
     QCOMPARE(ForecastSettings::Read().ServiceAddress, address);
 }
 
-void HostileTest::placeNameInTheCaption_data()
+void HostileTest::serviceTextsMaskedAndCut_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("name that echoes the key") << "Utrecht " + split(key) << "Het Weer in Utrecht ********";
-    QTest::newRow("3 MiB name") << QString(3 << 20, u'x') << "Het Weer in " + QString(500, u'x') + u'…';
+    // A text of the answer (its first occurrence in the fixture) replaced by an outside text;
+    // where it shows, and what it shows there.
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("shown");
+    const QString long3MiB(3 << 20, u'x');
+    const QString cut = QString(500, u'x') + u'…';
+    const QString degrees = QStringLiteral("\u00A4 C");
+    QTest::newRow("place name that echoes the key")
+        << QByteArray("Utrecht") << "Utrecht " + split(key) << "caption" << "Het Weer in Utrecht ********";
+    QTest::newRow("3 MiB place name") << QByteArray("Utrecht") << long3MiB << "caption" << "Het Weer in " + cut;
+    QTest::newRow("condition that echoes the key")
+        << QByteArray("lichte regen") << "regen " + split(key.toUpper()) << "condition" << "regen ********";
+    QTest::newRow("3 MiB condition that echoes the key")
+        << QByteArray("lichte regen") << key + long3MiB << "condition"
+        << QStringLiteral("********") + QString(492, u'x') + u'…';
+    QTest::newRow("lowest temperature that echoes the key")
+        << QByteArray("12.43") << key << "lowest" << "********" + degrees;
+    QTest::newRow("3 MiB highest temperature") << QByteArray("18.3") << long3MiB << "highest" << cut + degrees;
+    QTest::newRow("3 MiB wind") << QByteArray("3.61") << long3MiB << "wind" << cut + QStringLiteral(" mps");
 }
 
-void HostileTest::placeNameInTheCaption()
+void HostileTest::serviceTextsMaskedAndCut()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
+    QFETCH(QByteArray, original);
+    QFETCH(QString, outside);
+    QFETCH(QString, where);
+    QFETCH(QString, shown);
     ForecastFixture fixture;
     QByteArray forecast = readFile(testData(QStringLiteral("forecast_full.xml")));
-    const qsizetype start = forecast.indexOf("<name>") + 6;
-    forecast.replace(start, forecast.indexOf("</name>") - start, name.toUtf8());
+    forecast.replace(forecast.indexOf(original), original.size(), outside.toUtf8());
     fixture.service.ServeDocument(forecast, 200);
     fixture.Ask(QStringLiteral("Utrecht"));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
-    QCOMPARE(Form2->Caption(), caption);
+    const QMap<QString, QString> texts {{QStringLiteral("caption"), Form2->Caption()},
+                                        {QStringLiteral("condition"), Form2->lblwConDay1->Caption()},
+                                        {QStringLiteral("lowest"), Form2->lblwMinTempDay1->Caption()},
+                                        {QStringLiteral("highest"), Form2->lblwMaxTempDay1->Caption()},
+                                        {QStringLiteral("wind"), Form2->lblwWindDay1->Caption()}};
+    QCOMPARE(texts.value(where), shown);
+    // What a screen reader reads of the window: masked and cut as well.
+    QStringList spoken {Form2->accessibleDescription()};
+    for (QWidget *label : Form2->findChildren<QLabel *>())
+        spoken << label->accessibleName();
+    for (const QString &text : spoken) {
+        QCOMPARE(MaskKey(text, key), text); // nothing left to mask
+        QVERIFY2(text.size() < 5000, qPrintable(QString::number(text.size())));
+    }
 }
 
 VELMORA2_TEST_MAIN(HostileTest)

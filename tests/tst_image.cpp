@@ -97,11 +97,10 @@ void ImageTest::missingFileRaisesAndKeepsPicture()
 
 void ImageTest::picturesFoundInTheInstalledDataFolder()
 {
-    // Installed as a package installs it: <data dir>/<executable name>/WeatherIconsBMP, found
-    // from another folder, whatever the application calls itself.
+    // Installed as a package installs it: <data dir>/velmora2/WeatherIconsBMP, found from
+    // another folder, whatever the application and its executable are called.
     const QTemporaryDir data;
-    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString picture = data.filePath(executable + QStringLiteral("/WeatherIconsBMP/installed-only.bmp"));
+    const QString picture = data.filePath(QStringLiteral("velmora2/WeatherIconsBMP/installed-only.bmp"));
     QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
     QImage image(100, 80, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -110,7 +109,8 @@ void ImageTest::picturesFoundInTheInstalledDataFolder()
     qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("Velmora 2"));
-    const QString found = LocateDataFile(QStringLiteral("WeatherIconsBMP/installed-only.bmp"));
+    const QString found
+        = LocateDataFile(QStringLiteral("velmora2"), QStringLiteral("WeatherIconsBMP/installed-only.bmp"));
     QCoreApplication::setApplicationName(name);
     qputenv("XDG_DATA_DIRS", dataDirs);
     QCOMPARE(QFileInfo(found).canonicalFilePath(), QFileInfo(picture).canonicalFilePath());

@@ -273,17 +273,26 @@ void RequestTest::transferFailures_data()
     QTest::addColumn<bool>("stoppedAsTooLarge");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("redirectedTo");
     const int failed = int(DownloadStatus::TransferFailed);
-    QTest::newRow("out of memory") << int(CURLE_OUT_OF_MEMORY) << false << int(DownloadStatus::OutOfMemory) << "";
-    QTest::newRow("malformed URL") << int(CURLE_URL_MALFORMAT) << false << int(DownloadStatus::InvalidUrl) << "";
+    QTest::newRow("out of memory") << int(CURLE_OUT_OF_MEMORY) << false << int(DownloadStatus::OutOfMemory) << "" << "";
+    QTest::newRow("malformed URL") << int(CURLE_URL_MALFORMAT) << false << int(DownloadStatus::InvalidUrl) << "" << "";
     QTest::newRow("other protocol") << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl)
-                                    << "";
+                                    << "" << "";
+    QTest::newRow("redirected to another protocol")
+        << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl) << ""
+        << "ftp://127.0.0.1/forecast.xml";
+    QTest::newRow("HTTPS redirected to plain HTTP")
+        << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::RedirectRefused)
+        << "The service redirected to a plain-HTTP address (http://example.org/forecast); Velmora 2 does not "
+           "follow it"
+        << "http://example.org/forecast";
     QTest::newRow("over libcurl's limit")
-        << int(CURLE_FILESIZE_EXCEEDED) << false << failed << "The answer is larger than 4 MiB";
+        << int(CURLE_FILESIZE_EXCEEDED) << false << failed << "The answer is larger than 4 MiB" << "";
     QTest::newRow("stopped as too large")
-        << int(CURLE_WRITE_ERROR) << true << failed << "The answer is larger than 4 MiB";
-    QTest::newRow("write error") << int(CURLE_WRITE_ERROR) << false << failed << "libcurl's text";
-    QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << false << failed << "libcurl's text";
+        << int(CURLE_WRITE_ERROR) << true << failed << "The answer is larger than 4 MiB" << "";
+    QTest::newRow("write error") << int(CURLE_WRITE_ERROR) << false << failed << "libcurl's text" << "";
+    QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << false << failed << "libcurl's text" << "";
 }
 
 void RequestTest::transferFailures()
@@ -292,8 +301,9 @@ void RequestTest::transferFailures()
     QFETCH(bool, stoppedAsTooLarge);
     QFETCH(int, status);
     QFETCH(QString, text);
+    QFETCH(QString, redirectedTo);
     const DownloadResult result
-        = TransferFailure(curlCode, QStringLiteral("libcurl's text"), stoppedAsTooLarge, 4 << 20);
+        = TransferFailure(curlCode, QStringLiteral("libcurl's text"), stoppedAsTooLarge, 4 << 20, redirectedTo);
     QCOMPARE(int(result.status), status);
     QCOMPARE(result.text, text);
     QCOMPARE(result.curlCode, status == int(DownloadStatus::TransferFailed) ? curlCode : 0);

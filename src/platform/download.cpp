@@ -175,13 +175,20 @@ DownloadResult failed(DownloadStatus status, const QString &text)
 
 } // namespace
 
-DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stoppedAsTooLarge, qint64 maxBytes)
+DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stoppedAsTooLarge, qint64 maxBytes,
+                               const QString &redirectedTo)
 {
     switch (curlCode) {
     case CURLE_OUT_OF_MEMORY:
         return failed(DownloadStatus::OutOfMemory, {});
-    case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
+        if (redirectedTo.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+            return failed(DownloadStatus::RedirectRefused,
+                          QStringLiteral("The service redirected to a plain-HTTP address (%1); Velmora 2 does not "
+                                         "follow it")
+                              .arg(redirectedTo));
+        return failed(DownloadStatus::InvalidUrl, {});
+    case CURLE_URL_MALFORMAT:
         return failed(DownloadStatus::InvalidUrl, {});
     default:
         break;
@@ -255,8 +262,12 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
         return failed(DownloadStatus::Cancelled, {});
 
     if (code != CURLE_OK) {
+        // Where a refused redirect would have gone: libcurl has moved on to that address.
+        const char *effective = nullptr;
+        library.easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+        const QString redirectedTo = effective && address != effective ? QString::fromUtf8(effective) : QString();
         return TransferFailure(code, QString::fromUtf8(errorText[0] ? errorText : library.easy_strerror(code)),
-                               transfer.tooLarge, limits.maxBytes);
+                               transfer.tooLarge, limits.maxBytes, redirectedTo);
     }
 
     long status = 0;

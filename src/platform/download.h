@@ -11,6 +11,7 @@ enum class DownloadStatus {
     Ok, ///< the answer is in the file
     OutOfMemory, ///< no memory for the transfer
     InvalidUrl, ///< the URL cannot be used (malformed, or a redirect to another protocol)
+    RedirectRefused, ///< an HTTPS request was redirected to plain HTTP, which is not followed: see text
     HttpError, ///< the server answered with a status outside 2xx: see httpStatus and errorBody
     TransferFailed, ///< no usable answer (host not found, refused, timed out, too large): see curlCode
     WriteFailed, ///< the answer could not be written to the file
