@@ -194,6 +194,52 @@ void BM_OpenMeteoToDaily_QJsonParse(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(answer));
 }
+// Days written into a new document through the setters, as many as the argument: the bytes a
+// day costs stay the same however many there are (each addition updates only the lists of the
+// node it was added to).
+void BM_WriteDays_Binding(benchmark::State &state)
+{
+    const int days = int(state.range(0));
+    for (auto _ : state) {
+        const long long before = bytesInUse();
+        TXMLDocument document;
+        const Ref<IXMLforecastType> forecast = BindWeatherData(&document)->Forecast();
+        for (int i = 0; i < days; ++i) {
+            const Ref<IXMLtimeType> time = forecast->AppendTime();
+            time->SetDay(QStringLiteral("2026-12-15"));
+            time->Symbol()->SetNumber(500);
+            time->WindSpeed()->SetMps(QStringLiteral("3.61"));
+        }
+        state.counters["bytes_per_day"] = double(bytesInUse() - before) / days;
+    }
+}
+
+// Reads the wind of every day of a document of 4,000 days, with and without "windSpeed"
+// elements: a missing one is added on reading, so that reading without them costs the
+// additions, not more.
+QByteArray daysWithoutWind(bool wind)
+{
+    QByteArray xml = "<weatherdata><forecast>";
+    for (int i = 0; i < 4000; ++i)
+        xml += wind ? "<time day=\"2026-12-15\"><windSpeed mps=\"3.61\"/></time>" : "<time day=\"2026-12-15\"/>";
+    return xml + "</forecast></weatherdata>";
+}
+
+void BM_ReadWindOf4000Days_Binding(benchmark::State &state)
+{
+    const QByteArray answer = daysWithoutWind(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TXMLDocument document;
+        document.LoadFromXML(answer);
+        const Ref<IXMLforecastType> forecast = BindWeatherData(&document)->Forecast();
+        const long long before = bytesInUse();
+        state.ResumeTiming();
+        for (int i = 0; i < 4000; ++i)
+            benchmark::DoNotOptimize(forecast->Time(i)->WindSpeed()->Mps());
+        state.counters["bytes"] = double(bytesInUse() - before);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Load_Binding);
@@ -207,5 +253,7 @@ BENCHMARK(BM_OpenMeteoToDaily_Program);
 BENCHMARK(BM_OpenMeteoToDaily_QJsonParse);
 BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
 BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
+BENCHMARK(BM_WriteDays_Binding)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWindOf4000Days_Binding)->ArgName("with_wind")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -133,35 +133,50 @@ void TXMLNodeList::Build()
 {
     if (builtAt_ == document_.changes)
         return;
-    // Listed anew after any change to the document, also one made through another node
-    // object for the same node. The layer only adds nodes, so the nodes listed before stand
-    // in the same order among the new ones, and keep the objects made for them. A first
-    // listing, or one after Relist, reuses the entries' memory.
-    std::pmr::vector<Entry> before(&document_.arena);
-    if (builtAt_ != notBuilt)
-        before.swap(entries_);
-    entries_.clear();
-    if (attribute_) {
-        // An attribute has neither children nor attributes.
-    } else if (kind_ == Kind::Children) {
-        entries_.reserve(countOf(node_.children()));
-        for (pugi::xml_node child : node_.children())
-            entries_.push_back(EntryFor(child, {}));
-    } else {
-        entries_.reserve(countOf(node_.attributes()));
-        for (pugi::xml_attribute attribute : node_.attributes())
-            entries_.push_back(EntryFor(node_, attribute));
-    }
-    auto kept = before.begin();
-    for (Entry &entry : entries_) {
-        if (kept != before.end() && kept->node == entry.node && kept->attribute == entry.attribute)
-            entry.object = (kept++)->object;
+    const auto each = [this](auto &&use) {
+        if (attribute_) {
+            // An attribute has neither children nor attributes.
+        } else if (kind_ == Kind::Children) {
+            for (pugi::xml_node child : node_.children())
+                use(child, pugi::xml_attribute());
+        } else {
+            for (pugi::xml_attribute attribute : node_.attributes())
+                use(node_, attribute);
+        }
+    };
+    const unsigned additions = AdditionsHere();
+    if (builtAt_ == notBuilt) {
+        // A first listing, or one after Relist, which reuses the entries' memory.
+        entries_.clear();
+        entries_.reserve(attribute_ ? 0 : kind_ == Kind::Children ? countOf(node_.children()) : countOf(node_.attributes()));
+        each([this](pugi::xml_node node, pugi::xml_attribute attribute) {
+            entries_.push_back(EntryFor(node, attribute));
+        });
+    } else if (additions != additionsSeen_) {
+        // The nodes listed before stand in the same order among the new ones.
+        size_t at = 0;
+        each([this, &at](pugi::xml_node node, pugi::xml_attribute attribute) {
+            if (at == entries_.size() || entries_[at].node != node || entries_[at].attribute != attribute)
+                entries_.insert(entries_.begin() + ptrdiff_t(at), EntryFor(node, attribute));
+            ++at;
+        });
     }
     builtAt_ = document_.changes;
+    additionsSeen_ = additions;
+}
+
+unsigned TXMLNodeList::AdditionsHere() const
+{
+    const auto found = document_.additions.find(node_.internal_object());
+    if (attribute_ || found == document_.additions.end())
+        return 0;
+    return kind_ == Kind::Children ? found->second.children : found->second.attributes;
 }
 
 void TXMLNodeList::Changed()
 {
+    XMLDocumentData::Additions &here = document_.additions[node_.internal_object()];
+    additionsSeen_ = ++(kind_ == Kind::Children ? here.children : here.attributes);
     builtAt_ = ++document_.changes;
 }
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <memory_resource>
+#include <unordered_map>
 #include <vector>
 
 /// A parsed document, its options, and the node objects made for it.
@@ -38,10 +39,19 @@ struct XMLDocumentData
     /// namespace and the layer skips looking namespaces up.
     bool namespaces = false;
     int references = 0;
-    /// How many nodes were added to the document through the layer: a list built before the
-    /// last addition lists its nodes anew.
-    unsigned changes = 0;
     std::pmr::monotonic_buffer_resource arena;
+    /// How many nodes were added to the document through the layer. While it stands still,
+    /// every list is up to date.
+    unsigned changes = 0;
+    /// How many nodes the layer added under one node, its children and its attributes counted
+    /// apart: a list whose node has had additions since the list last looked (made through
+    /// another object for the same node) adds the entries it lacks.
+    struct Additions
+    {
+        unsigned children = 0;
+        unsigned attributes = 0;
+    };
+    std::pmr::unordered_map<const void *, Additions> additions {&arena};
 
     struct Kept
     {
@@ -111,7 +121,12 @@ private:
     };
 
     static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
+    /// Lists the nodes when first asked for; after additions made through another object for
+    /// the same node, adds the entries for them where they stand. Existing entries, with their
+    /// objects, stay: the layer only ever adds nodes.
     void Build();
+    /// How many nodes the layer has added to what this list lists.
+    unsigned AdditionsHere() const;
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
     int IndexOf(QStringView name);
@@ -124,8 +139,10 @@ private:
     pugi::xml_attribute attribute_;
     Kind kind_;
     static constexpr unsigned notBuilt = ~0u;
-    /// The document's count of additions when the list was built, or notBuilt.
+    /// The document's count of additions when the list was last brought up to date, or notBuilt.
     unsigned builtAt_ = notBuilt;
+    /// AdditionsHere() then.
+    unsigned additionsSeen_ = 0;
     std::pmr::vector<Entry> entries_;
     std::pmr::vector<ChildClass> childClasses_;
 };
