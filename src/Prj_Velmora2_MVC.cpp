@@ -3,10 +3,14 @@
 #include "main_mvc.h"
 #include "notify_window.h"
 #include "platform/application.h"
+#include "platform/exception.h"
+#include "platform/logging.h"
 #include "version_record.h"
 
 #include <QIcon>
 #include <QStandardPaths>
+
+#include <exception>
 
 namespace {
 // The icon at every size the package installs into the icon theme, beside the built-in one.
@@ -24,6 +28,22 @@ QIcon windowIcon()
     }
     return icon;
 }
+
+// An exception that left the event loop: only the button's handler turns one into a box, so
+// this is a programming error. It is logged, and the program ends without touching a widget.
+int escapedException() noexcept
+{
+    try {
+        throw;
+    } catch (const Exception &e) {
+        qCCritical(lcProgram, "An exception escaped the event loop: %s", qUtf8Printable(e.Message()));
+    } catch (const std::exception &e) {
+        qCCritical(lcProgram, "An exception escaped the event loop: %s", e.what());
+    } catch (...) {
+        qCCritical(lcProgram, "An exception of an unknown type escaped the event loop");
+    }
+    return 70; // EX_SOFTWARE: an internal software error
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -40,9 +60,15 @@ int main(int argc, char *argv[])
         Application->SetTitle(QStringLiteral("Velmora 2"));
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
+    } catch (...) {
+        // A start that failed is told in the error box, and the program ends.
+        Application->HandleException();
+        return 1;
+    }
+    try {
         Application->Run();
     } catch (...) {
-        Application->HandleException();
+        return escapedException();
     }
     return 0;
 }

@@ -20,6 +20,11 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
       btnWithoutKey(buttons->addButton(QStringLiteral("Zonder sleutel"), QDialogButtonBox::ActionRole))
 {
     setWindowTitle(QStringLiteral("Sleutel voor de weerdienst"));
+    lblExplanation->setObjectName(QStringLiteral("lblExplanation"));
+    edtKey->setObjectName(QStringLiteral("edtKey"));
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    buttons->setObjectName(QStringLiteral("buttons"));
+    btnWithoutKey->setObjectName(QStringLiteral("btnWithoutKey"));
     lblExplanation->setTextFormat(Qt::PlainText);
     lblExplanation->setWordWrap(true);
     lblExplanation->setText(

@@ -49,12 +49,13 @@ public:
     /// the key the settings hold), when there is one; nothing when the user cancels.
     static std::optional<Answer> Ask(QWidget *Owner, const QString &problem = {});
 
+private:
+    void ShowProblem(const QString &problem);
+
+    // Named as the object names they carry, by which tests find them.
     QLabel *lblExplanation;
     QLineEdit *edtKey;
     QLabel *lblProblem;
     QDialogButtonBox *buttons;
     QPushButton *btnWithoutKey;
-
-private:
-    void ShowProblem(const QString &problem);
 };

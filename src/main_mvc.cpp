@@ -5,6 +5,7 @@
 #include "key_dialog.h"
 #include "notify_window.h"
 #include "open_meteo.h"
+#include "platform/busy.h"
 #include "platform/data_files.h"
 #include "platform/date_conversion.h"
 #include "platform/download.h"
@@ -229,7 +230,7 @@ TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSe
     limits.timeout = Settings.Timeout;
     limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
     FetchedAnswer answer;
-    answer.result = UrlDownloadToFile(URL, *temporary.file, limits);
+    answer.result = UrlDownloadToFile(URL, *temporary.file, limits, RunWhileBusy);
     // The file as written, read through the descriptor that made it.
     answer.text = temporary.file->readAll();
     return answer;

@@ -2,7 +2,7 @@
 // missing and malformed values.
 
 #include "daily.h"
-#include "test_support.h"
+#include "core_test_support.h"
 
 #include <functional>
 
@@ -312,5 +312,5 @@ void DailyTest::appendAndInsertTime()
     QCOMPARE(forecast->Time(1)->Day(), QStringLiteral("2016-09-20"));
 }
 
-VELMORA2_TEST_MAIN(DailyTest)
+QTEST_GUILESS_MAIN(DailyTest)
 #include "tst_daily.moc"

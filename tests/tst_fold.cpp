@@ -1,7 +1,7 @@
 // Folding the 3-hour forecast into days: which steps make which day, and what each day shows.
 
 #include "forecast_fold.h"
-#include "test_support.h"
+#include "core_test_support.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -249,5 +249,5 @@ void FoldTest::keepsLocationAndSun()
                         "<clouds value=\"helder\" all=\"75\"/></time></forecast></weatherdata>"));
 }
 
-VELMORA2_TEST_MAIN(FoldTest)
+QTEST_GUILESS_MAIN(FoldTest)
 #include "tst_fold.moc"

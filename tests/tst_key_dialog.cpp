@@ -28,16 +28,16 @@ public:
                 return int(QDialog::Rejected);
             ++asked;
             owner = dialog.parentWidget();
-            hidden = keyDialog->edtKey->echoMode() == QLineEdit::Password;
-            firstProblem = keyDialog->lblProblem->isVisibleTo(keyDialog) ? keyDialog->lblProblem->text() : QString();
+            hidden = childNamed<QLineEdit>(keyDialog, "edtKey")->echoMode() == QLineEdit::Password;
+            firstProblem = childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog) ? childNamed<QLabel>(keyDialog, "lblProblem")->text() : QString();
             for (const QString &text : texts) {
-                keyDialog->edtKey->setText(text);
-                keyDialog->buttons->button(QDialogButtonBox::Ok)->click();
+                childNamed<QLineEdit>(keyDialog, "edtKey")->setText(text);
+                childNamed<QDialogButtonBox>(keyDialog, "buttons")->button(QDialogButtonBox::Ok)->click();
                 if (dialog.result() == QDialog::Accepted)
                     return int(QDialog::Accepted);
-                problems << (keyDialog->lblProblem->isVisibleTo(keyDialog) ? keyDialog->lblProblem->text() : QString());
+                problems << (childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog) ? childNamed<QLabel>(keyDialog, "lblProblem")->text() : QString());
             }
-            keyDialog->buttons->button(QDialogButtonBox::Cancel)->click();
+            childNamed<QDialogButtonBox>(keyDialog, "buttons")->button(QDialogButtonBox::Cancel)->click();
             return dialog.result();
         });
     }
@@ -235,12 +235,12 @@ void KeyDialogTest::dialogKeepsItsWholeText()
     TKeyDialog dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClicks(dialog.edtKey, QStringLiteral("geheim"));
-    QTest::keyClick(dialog.edtKey, Qt::Key_Return);
+    QTest::keyClicks(childNamed<QLineEdit>(&dialog, "edtKey"), QStringLiteral("geheim"));
+    QTest::keyClick(childNamed<QLineEdit>(&dialog, "edtKey"), Qt::Key_Return);
     QVERIFY(dialog.isVisible());
-    QVERIFY(dialog.lblProblem->isVisible());
+    QVERIFY(childNamed<QLabel>(&dialog, "lblProblem")->isVisible());
     QCoreApplication::processEvents();
-    for (QLabel *label : {dialog.lblExplanation, dialog.lblProblem}) {
+    for (QLabel *label : {childNamed<QLabel>(&dialog, "lblExplanation"), childNamed<QLabel>(&dialog, "lblProblem")}) {
         const QRect place = label->geometry();
         QVERIFY2(dialog.rect().contains(place), qPrintable(label->text().left(40)));
         QVERIFY2(place.height() >= label->heightForWidth(place.width()),
@@ -249,12 +249,12 @@ void KeyDialogTest::dialogKeepsItsWholeText()
                                 .arg(place.height())
                                 .arg(label->heightForWidth(place.width()))));
     }
-    QVERIFY(dialog.buttons->geometry().bottom() <= dialog.rect().bottom());
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->role(), QAccessible::Notification);
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.edtKey)->text(QAccessible::Description),
-             dialog.lblProblem->text());
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.lblProblem)->text(QAccessible::Name),
-             dialog.lblProblem->text());
+    QVERIFY(childNamed<QDialogButtonBox>(&dialog, "buttons")->geometry().bottom() <= dialog.rect().bottom());
+    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLineEdit>(&dialog, "edtKey"))->text(QAccessible::Description),
+             childNamed<QLabel>(&dialog, "lblProblem")->text());
+    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->text(QAccessible::Name),
+             childNamed<QLabel>(&dialog, "lblProblem")->text());
 }
 
 void KeyDialogTest::unusableKeyInTheFileSaid_data()

@@ -75,8 +75,8 @@ public:
             if (!keyDialog)
                 return int(QDialog::Rejected);
             ++asked;
-            explanation = keyDialog->lblExplanation->text();
-            keyDialog->btnWithoutKey->click();
+            explanation = childNamed<QLabel>(keyDialog, "lblExplanation")->text();
+            childNamed<QPushButton>(keyDialog, "btnWithoutKey")->click();
             return dialog.result();
         });
     }

@@ -4,7 +4,7 @@
 #include "forecast_service.h"
 #include "platform/exception.h"
 #include "platform/settings_file.h"
-#include "test_support.h"
+#include "core_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -356,5 +356,5 @@ void SettingsTest::relativeFoldersIgnored()
     QCOMPARE(UserConfigFolder(), config_.path());
 }
 
-VELMORA2_TEST_MAIN(SettingsTest)
+QTEST_GUILESS_MAIN(SettingsTest)
 #include "tst_settings.moc"

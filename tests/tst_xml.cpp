@@ -2,7 +2,7 @@
 // documents that are broken or hostile.
 
 #include "daily.h"
-#include "test_support.h"
+#include "core_test_support.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -286,5 +286,5 @@ void XmlTest::attributesHaveNoChildrenOrAttributes()
     QCOMPARE(sun->XML().trimmed(), QStringLiteral("<sun rise=\"06:00\" />"));
 }
 
-VELMORA2_TEST_MAIN(XmlTest)
+QTEST_GUILESS_MAIN(XmlTest)
 #include "tst_xml.moc"

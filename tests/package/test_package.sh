@@ -42,7 +42,7 @@ echo "fortified imports: $fortified"
 [ "$fortified" -gt 0 ] || fail "the program imports no fortified function: built without _FORTIFY_SOURCE"
 
 echo "== lintian"
-report=$(lintian --fail-on error --display-info "$deb") || fail "lintian reports errors: $report"
+report=$(lintian --fail-on error,warning --display-info "$deb") || fail "lintian reports errors or warnings: $report"
 echo "$report"
 ! grep -q 'hardening-' <<<"$report" || fail "lintian finds the hardening incomplete"
 

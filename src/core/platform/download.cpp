@@ -1,9 +1,11 @@
 #include "platform/download.h"
 
-#include "platform/busy.h"
+#include "platform/logging.h"
 #include "platform/transfer_failure.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -40,15 +42,19 @@ const CurlLibrary &curlLibrary()
         CurlLibrary curl;
         void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
+            // The one place dlerror is asked; glibc keeps its message per thread.
             curl.error = QString::fromLocal8Bit(dlerror());
             return curl;
         }
-        const auto load = [handle](auto &function, const char *name) {
+        QLatin1String missing;
+        const auto load = [handle, &missing](auto &function, const char *name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function)
+                missing = QLatin1String(name);
             return function != nullptr;
         };
         if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init")
-              && load(curl.easy_setopt, "curl_easy_setopt") 
+              && load(curl.easy_setopt, "curl_easy_setopt")
               && load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_cleanup, "curl_easy_cleanup")
               && load(curl.easy_strerror, "curl_easy_strerror") && load(curl.multi_init, "curl_multi_init")
               && load(curl.multi_add_handle, "curl_multi_add_handle")
@@ -56,7 +62,7 @@ const CurlLibrary &curlLibrary()
               && load(curl.multi_perform, "curl_multi_perform") && load(curl.multi_poll, "curl_multi_poll")
               && load(curl.multi_wakeup, "curl_multi_wakeup") && load(curl.multi_info_read, "curl_multi_info_read")
               && load(curl.multi_cleanup, "curl_multi_cleanup"))) {
-            curl.error = QStringLiteral("libcurl.so.4 lacks %1").arg(QString::fromLocal8Bit(dlerror()));
+            curl.error = QStringLiteral("libcurl.so.4 lacks %1").arg(missing);
             return curl;
         }
         if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
@@ -201,7 +207,23 @@ DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stopp
     return result;
 }
 
-DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits)
+namespace {
+DownloadResult download(const QString &url, QFile &file, const DownloadLimits &limits, const TransferWait &wait);
+} // namespace
+
+DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits,
+                                 const TransferWait &wait)
+{
+    QElapsedTimer took;
+    took.start();
+    const DownloadResult result = download(url, file, limits, wait);
+    qCDebug(lcDownload) << "GET from" << QUrl(url).host() << "ended:" << int(result.status) << result.httpStatus
+                        << result.curlCode << "in" << took.elapsed() << "ms";
+    return result;
+}
+
+namespace {
+DownloadResult download(const QString &url, QFile &file, const DownloadLimits &limits, const TransferWait &wait)
 {
     // Only a file that holds something is emptied: on ext4, closing a file that was truncated
     // forces its data to disk at once, which would cost a new file a tenth of a millisecond.
@@ -245,6 +267,9 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
     // Leaves a name look-up that is still waiting for its server behind instead of waiting
     // for it: the timeout then bounds the look-up too, and cancelling is not held up by it.
+    // The look-up's thread (libcurl's threaded resolver) lingers, detached, until the system's
+    // resolver gives up on its own (resolv.conf's timeout and attempts; seconds), one per
+    // request abandoned so; it holds no more than the name.
     set(CURLOPT_QUICK_EXIT, "CURLOPT_QUICK_EXIT", 1L);
     set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", errorText);
     set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", receiveBody);
@@ -255,9 +280,15 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     if (!refused.isEmpty())
         return TransferFailure(CURLE_UNKNOWN_OPTION, refused, false, 0);
 
-    // The transfer runs on a thread of its own, so that the windows keep painting meanwhile.
+    // The transfer runs through the caller's wait: on a thread of its own, so that the windows
+    // keep painting meanwhile.
     CURLcode code = CURLE_OK;
-    const bool completed = RunWhileBusy([&](std::stop_token stop) { code = performUntilStopped(c, stop); });
+    const auto job = [&](std::stop_token stop) { code = performUntilStopped(c, stop); };
+    bool completed = true;
+    if (wait)
+        completed = wait(job);
+    else
+        job(std::stop_token());
     if (!completed)
         return failed(DownloadStatus::Cancelled, {});
 
@@ -289,3 +320,4 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
     result.httpStatus = int(status);
     return result;
 }
+} // namespace

@@ -10,8 +10,11 @@ class Variant
 {
 public:
     Variant() = default;
-    Variant(const QString &text) : value_(text) {}
-    Variant(std::int32_t number) : value_(number) {}
+    explicit Variant(const QString &text) : value_(text) {}
+    explicit Variant(std::int32_t number) : value_(number) {}
+    // No number but a 32-bit integer, and no truth value, becomes a node value by accident.
+    Variant(double) = delete;
+    Variant(bool) = delete;
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
     /// "Null", "String" or "Integer".

@@ -1,6 +1,7 @@
 #include "platform/settings_file.h"
 
 #include "platform/exception.h"
+#include "platform/logging.h"
 #include "platform/system_error.h"
 
 #include <QDeadlineTimer>
@@ -237,7 +238,7 @@ QByteArray SettingsFile::Content() const
     return content;
 }
 
-QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value)
+QString SettingsFile::StoreLocked(const QString &fileName, const QString &key, const QString &value)
 {
     const QString folder = QFileInfo(fileName).path();
     if (QString reason = makeFolder(folder); !reason.isEmpty())
@@ -256,6 +257,16 @@ QString SettingsFile::Store(const QString &fileName, const QString &key, const Q
     if (Read(fileName).Value(key) != value)
         return QStringLiteral("it reads back another value");
     return {};
+}
+
+QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value)
+{
+    const QString reason = StoreLocked(fileName, key, value);
+    if (reason.isEmpty())
+        qCDebug(lcSettings) << "stored" << key << "in" << fileName;
+    else
+        qCWarning(lcSettings) << "cannot store" << key << "in" << fileName << ":" << reason;
+    return reason;
 }
 
 QString SettingsFile::Write(const QByteArray &content) const

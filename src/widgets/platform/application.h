@@ -12,10 +12,13 @@ class TForm;
 /// The application object: the title, the windows it owns, the event loop, and the error box
 /// for exceptions that end an event handler. There is one, reachable as `Application`.
 /// Exceptions stop in the program's own code, never in Qt's: a button runs its click handler
-/// inside its own try and hands what it throws to HandleException, and the entry point does
-/// the same for start-up. The program's other handlers (painting, closing) throw nothing; an
-/// exception that escaped one would end the program (std::terminate), as nothing in Qt's
-/// frames may catch it.
+/// inside its own try and hands what it throws to HandleException, the one place where an
+/// exception becomes a box; the entry point does the same for start-up, and a failed start
+/// ends the program with a status other than 0. The program's other handlers (painting,
+/// closing, timers) throw nothing: an exception escaping one is a programming error. Qt's GUI
+/// libraries are built without unwind tables, so it may end the program at once
+/// (std::terminate); one that reaches the entry point is logged in the category "velmora2"
+/// and ends the program with status 70, without touching a widget.
 class TApplication : public QApplication
 {
     Q_OBJECT

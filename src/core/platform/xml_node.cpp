@@ -1,6 +1,6 @@
 #include "platform/xml_node.h"
 
-#include "platform/xml_node_store.h"
+#include "xml_node_store.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <stop_token>
 
 /// How a download ended.
 enum class DownloadStatus {
@@ -43,12 +45,18 @@ struct DownloadLimits
     long maxRedirects = 3;
 };
 
+/// How a download waits for the network: runs `job` (on a thread of its own, or this one) and
+/// returns true when it ended by itself, false when it was asked to stop through its token.
+/// The program's windows give one that keeps them painting, busy (RunWhileBusy).
+using TransferWait = std::function<bool(const std::function<void(std::stop_token stop)> &job)>;
+
 /// Fetches `url` (http or https; the peer's certificate and name are checked) with a GET into
 /// the open `file`, following redirects to http or https only (from an https URL to https
-/// only), and leaves the file positioned
-/// at its start. Anything but a successful answer leaves the file empty. While the transfer
-/// runs, the event loop goes on, busy (see Busy); when the application quits meanwhile or
-/// the user presses Escape, the transfer is stopped and the result is Cancelled. `limits.timeout` bounds the whole
-/// transfer, the name look-up included. A libcurl option that libcurl refuses fails the
-/// download before anything is sent (TransferFailed, the text naming the option).
-DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {});
+/// only), and leaves the file positioned at its start. Anything but a successful answer leaves
+/// the file empty. The transfer runs through `wait` (without one, on this thread, to its end);
+/// when `wait` stops it, it ends within milliseconds and the result is Cancelled.
+/// `limits.timeout` bounds the whole transfer, the name look-up included. A libcurl option
+/// that libcurl refuses fails the download before anything is sent (TransferFailed, the text
+/// naming the option).
+DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits = {},
+                                 const TransferWait &wait = {});

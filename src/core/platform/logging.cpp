@@ -1,0 +1,5 @@
+#include "platform/logging.h"
+
+Q_LOGGING_CATEGORY(lcProgram, "velmora2", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcDownload, "velmora2.download", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSettings, "velmora2.settings", QtWarningMsg)

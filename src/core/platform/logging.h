@@ -1,0 +1,14 @@
+#pragma once
+
+// The program's logging categories, switched as any Qt category is: QT_LOGGING_RULES, for
+// example "velmora2.*.debug=true". Nothing logged carries the key: a download logs its host,
+// never its URL's query.
+
+#include <QLoggingCategory>
+
+/// "velmora2": what ends the program (an exception that reached the entry point).
+Q_DECLARE_LOGGING_CATEGORY(lcProgram)
+/// "velmora2.download": each download's host, how it ended and how long it took.
+Q_DECLARE_LOGGING_CATEGORY(lcDownload)
+/// "velmora2.settings": the settings file read and stored, and why a store failed.
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)

@@ -1,0 +1,87 @@
+#pragma once
+
+// What every test uses, the core's tests without a window too: fixtures, files, raised
+// messages, the settings folder.
+
+#include "platform/exception.h"
+#include "platform/xml_document.h"
+
+#include <QTest>
+
+#include <functional>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+/// What a read gives: its value, or the message of the Exception it raises.
+inline QString resultOf(const std::function<QString()> &read)
+{
+    try {
+        return read();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+}
+
+/// The path of a fixture in the tests' data folder.
+inline QString testData(const QString &name)
+{
+    return QStringLiteral(VELMORA2_TEST_DATA "/") + name;
+}
+
+/// Loads `xml` into `document` through a file, as a downloaded answer is loaded.
+inline void loadText(TXMLDocument &document, const QByteArray &xml)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        throw std::runtime_error("cannot create a temporary file");
+    file.write(xml);
+    file.close();
+    document.LoadFromFile(file.fileName());
+}
+
+/// Writes `content` into a new file at `path`, making its folder when needed; ends the test
+/// program when it cannot.
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+/// The permission bits of a file or folder, as ls shows them (0644); -1 when it does not exist.
+inline int fileMode(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+/// The whole text of a file.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Makes `folder` the user's configuration folder, where the program finds its settings file.
+inline void UseSettingsFolder(const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+}
+
+/// The child of `parent` with the object name `name`, as a T: a window's parts, found as Qt's
+/// own tests find them. Ends the test program when there is none.
+template<class T>
+T *childNamed(const QObject *parent, const char *name)
+{
+    T *child = parent->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return child;
+}
