@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <memory_resource>
 #include <unordered_map>
 #include <vector>
@@ -70,9 +71,9 @@ QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::
 class TXMLNodeList final : public IXMLNodeList
 {
 public:
-    enum class Kind { Children, Attributes };
+    enum class Kind : std::uint8_t { Children, Attributes };
 
-    TXMLNodeList(TXMLNode &owner, const XMLNodeInit &where, Kind kind);
+    TXMLNodeList(TXMLNode &owner, Kind kind);
 
     void *QueryInterface(const QUuid &iid) override;
     void AddRef() noexcept override;
@@ -133,10 +134,12 @@ private:
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
     NodeFactory ClassFor(pugi::xml_node child) const;
 
+    // The owner's document and node, which the list lists.
+    XMLDocumentData &document() const { return *owner_.document_; }
+    pugi::xml_node node() const { return owner_.Node(); }
+    pugi::xml_attribute attribute() const { return owner_.Attribute(); }
+
     TXMLNode &owner_;
-    XMLDocumentData &document_;
-    pugi::xml_node node_;
-    pugi::xml_attribute attribute_;
     Kind kind_;
     static constexpr unsigned notBuilt = ~0u;
     /// The document's count of additions when the list was last brought up to date, or notBuilt.

@@ -99,9 +99,8 @@ TXMLNode *TXMLNode::Keep(const XMLNodeInit &init, TXMLNode *object)
 
 // --- TXMLNodeList ---
 
-TXMLNodeList::TXMLNodeList(TXMLNode &owner, const XMLNodeInit &where, Kind kind)
-    : owner_(owner), document_(*where.document), node_(where.node), attribute_(where.attribute), kind_(kind),
-      entries_(&document_.arena), childClasses_(&document_.arena)
+TXMLNodeList::TXMLNodeList(TXMLNode &owner, Kind kind)
+    : owner_(owner), kind_(kind), entries_(&owner.document_->arena), childClasses_(&owner.document_->arena)
 {}
 
 void *TXMLNodeList::QueryInterface(const QUuid &iid)
@@ -131,24 +130,24 @@ TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attrib
 
 void TXMLNodeList::Build()
 {
-    if (builtAt_ == document_.changes)
+    if (builtAt_ == document().changes)
         return;
     const auto each = [this](auto &&use) {
-        if (attribute_) {
+        if (attribute()) {
             // An attribute has neither children nor attributes.
         } else if (kind_ == Kind::Children) {
-            for (pugi::xml_node child : node_.children())
+            for (pugi::xml_node child : node().children())
                 use(child, pugi::xml_attribute());
         } else {
-            for (pugi::xml_attribute attribute : node_.attributes())
-                use(node_, attribute);
+            for (pugi::xml_attribute attribute : node().attributes())
+                use(node(), attribute);
         }
     };
     const unsigned additions = AdditionsHere();
     if (builtAt_ == notBuilt) {
         // A first listing, or one after Relist, which reuses the entries' memory.
         entries_.clear();
-        entries_.reserve(attribute_ ? 0 : kind_ == Kind::Children ? countOf(node_.children()) : countOf(node_.attributes()));
+        entries_.reserve(attribute() ? 0 : kind_ == Kind::Children ? countOf(node().children()) : countOf(node().attributes()));
         each([this](pugi::xml_node node, pugi::xml_attribute attribute) {
             entries_.push_back(EntryFor(node, attribute));
         });
@@ -161,23 +160,23 @@ void TXMLNodeList::Build()
             ++at;
         });
     }
-    builtAt_ = document_.changes;
+    builtAt_ = document().changes;
     additionsSeen_ = additions;
 }
 
 unsigned TXMLNodeList::AdditionsHere() const
 {
-    const auto found = document_.additions.find(node_.internal_object());
-    if (attribute_ || found == document_.additions.end())
+    const auto found = document().additions.find(node().internal_object());
+    if (attribute() || found == document().additions.end())
         return 0;
     return kind_ == Kind::Children ? found->second.children : found->second.attributes;
 }
 
 void TXMLNodeList::Changed()
 {
-    XMLDocumentData::Additions &here = document_.additions[node_.internal_object()];
+    XMLDocumentData::Additions &here = document().additions[node().internal_object()];
     additionsSeen_ = ++(kind_ == Kind::Children ? here.children : here.attributes);
-    builtAt_ = ++document_.changes;
+    builtAt_ = ++document().changes;
 }
 
 int TXMLNodeList::Count()
@@ -198,7 +197,7 @@ Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 {
     int index = IndexOf(name);
     if (index < 0) {
-        if (!(document_.options & doNodeAutoCreate))
+        if (!(document().options & doNodeAutoCreate))
             throw Exception(QStringLiteral("Node \"%1\" not found").arg(name));
         const QByteArray utf8 = name.toUtf8();
         index = kind_ == Kind::Children ? InsertElement(-1, utf8) : AppendAttribute(utf8);
@@ -227,7 +226,7 @@ pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 int TXMLNodeList::IndexOf(QStringView name)
 {
     Build();
-    const bool inNamespace = kind_ == Kind::Children && document_.namespaces;
+    const bool inNamespace = kind_ == Kind::Children && document().namespaces;
     const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
@@ -253,7 +252,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
         const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
         const NodeFactory factory = element ? ClassFor(entry.node) : &CreateNode<TXMLNode>;
         entry.object
-            = factory(XMLNodeInit {&document_, entry.node.internal_object(), entry.attribute.internal_object()});
+            = factory(XMLNodeInit {&document(), entry.node.internal_object(), entry.attribute.internal_object()});
         entry.object->AfterConstruction();
     }
     return entry.object;
@@ -261,12 +260,12 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
 {
-    if (attribute_)
+    if (attribute())
         throw Exception(QStringLiteral("The attribute \"%1\" cannot have child nodes").arg(owner_.NodeName()));
     Build();
     const bool atEnd = index < 0 || index >= int(entries_.size());
     pugi::xml_node created
-        = atEnd ? node_.append_child(type) : node_.insert_child_before(type, entries_[size_t(index)].node);
+        = atEnd ? node().append_child(type) : node().insert_child_before(type, entries_[size_t(index)].node);
     if (!created)
         throw Exception(QStringLiteral("Cannot add a node to \"%1\"").arg(owner_.NodeName()));
     if (!name.isEmpty())
@@ -280,8 +279,8 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
 int TXMLNodeList::InsertElement(int index, const QByteArray &tagName)
 {
     // Under doAutoPrefix a new child takes this element's prefix.
-    const QByteArray prefix = node_.type() == pugi::node_element ? prefixPart(node_.name()) : QByteArray();
-    const bool prefixed = (document_.options & doAutoPrefix) && !prefix.isEmpty() && !tagName.contains(':');
+    const QByteArray prefix = node().type() == pugi::node_element ? prefixPart(node().name()) : QByteArray();
+    const bool prefixed = (document().options & doAutoPrefix) && !prefix.isEmpty() && !tagName.contains(':');
     return InsertNode(index, pugi::node_element, prefixed ? prefix + ':' + tagName : tagName);
 }
 
@@ -290,11 +289,11 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
     if (owner_.NodeType() != TNodeType::Element)
         throw Exception(QStringLiteral("\"%1\" is not an element and has no attributes").arg(owner_.NodeName()));
     Build();
-    const pugi::xml_attribute created = node_.append_attribute(name.constData());
+    const pugi::xml_attribute created = node().append_attribute(name.constData());
     if (!created)
         throw Exception(
             QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
-    entries_.push_back(EntryFor(node_, created));
+    entries_.push_back(EntryFor(node(), created));
     Changed();
     return int(entries_.size() - 1);
 }
@@ -339,7 +338,7 @@ NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
         // Without namespaces in the document, only a registration for this node's own (empty)
         // namespace can match.
         const QString required = registered.namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered.namespaceURI;
-        const QString actual = document_.namespaces ? namespaceOfElement(child) : QString();
+        const QString actual = document().namespaces ? namespaceOfElement(child) : QString();
         if (actual == required)
             return registered.factory;
     }
@@ -397,7 +396,7 @@ TXMLNodeList &TXMLNode::Children()
 {
     if (!children_) {
         children_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
-            TXMLNodeList(*this, {document_, node_, attribute_}, TXMLNodeList::Kind::Children);
+            TXMLNodeList(*this, TXMLNodeList::Kind::Children);
     }
     return *children_;
 }
@@ -406,7 +405,7 @@ TXMLNodeList &TXMLNode::Attributes()
 {
     if (!attributes_) {
         attributes_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
-            TXMLNodeList(*this, {document_, node_, attribute_}, TXMLNodeList::Kind::Attributes);
+            TXMLNodeList(*this, TXMLNodeList::Kind::Attributes);
     }
     return *attributes_;
 }

@@ -195,6 +195,9 @@ protected:
     TXMLNodeList &Attributes();
 
 private:
+    // A node's lists are its implementation: they list what its document holds under it.
+    friend class TXMLNodeList;
+
     TXMLDocOptions Options() const;
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
     pugi::xml_node Node() const;
