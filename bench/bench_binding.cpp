@@ -254,6 +254,11 @@ BENCHMARK(BM_OpenMeteoToDaily_QJsonParse);
 BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
 BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
 BENCHMARK(BM_WriteDays_Binding)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWindOf4000Days_Binding)->ArgName("with_wind")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWindOf4000Days_Binding)
+    ->ArgName("with_wind")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

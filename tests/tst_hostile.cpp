@@ -247,16 +247,17 @@ void HostileTest::serviceTextsMaskedAndCut_data()
     const QString long3MiB(3 << 20, u'x');
     const QString cut = QString(500, u'x') + u'…';
     const QString degrees = QStringLiteral("\u00A4 C");
-    QTest::newRow("place name that echoes the key")
-        << QByteArray("Utrecht") << "Utrecht " + split(key) << "caption" << "Het Weer in Utrecht ********";
-    QTest::newRow("3 MiB place name") << QByteArray("Utrecht") << long3MiB << "caption" << "Het Weer in " + cut;
+    QTest::newRow("place name that echoes the key") << QByteArray("Utrecht") << "Utrecht " + split(key) << "caption"
+                                                    << "Het Weer in Utrecht ********";
+    QTest::newRow("3 MiB place name") << QByteArray("Utrecht") << long3MiB << "caption"
+                                      << "Het Weer in " + cut;
     QTest::newRow("condition that echoes the key")
-        << QByteArray("lichte regen") << "regen " + split(key.toUpper()) << "condition" << "regen ********";
-    QTest::newRow("3 MiB condition that echoes the key")
-        << QByteArray("lichte regen") << key + long3MiB << "condition"
-        << QStringLiteral("********") + QString(492, u'x') + u'…';
-    QTest::newRow("lowest temperature that echoes the key")
-        << QByteArray("12.43") << key << "lowest" << "********" + degrees;
+        << QByteArray("lichte regen") << "regen " + split(key.toUpper()) << "condition"
+        << "regen ********";
+    QTest::newRow("3 MiB condition that echoes the key") << QByteArray("lichte regen") << key + long3MiB << "condition"
+                                                         << QStringLiteral("********") + QString(492, u'x') + u'…';
+    QTest::newRow("lowest temperature that echoes the key") << QByteArray("12.43") << key << "lowest"
+                                                            << "********" + degrees;
     QTest::newRow("3 MiB highest temperature") << QByteArray("18.3") << long3MiB << "highest" << cut + degrees;
     QTest::newRow("3 MiB wind") << QByteArray("3.61") << long3MiB << "wind" << cut + QStringLiteral(" mps");
 }

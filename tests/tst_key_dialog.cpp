@@ -29,13 +29,17 @@ public:
             ++asked;
             owner = dialog.parentWidget();
             hidden = childNamed<QLineEdit>(keyDialog, "edtKey")->echoMode() == QLineEdit::Password;
-            firstProblem = childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog) ? childNamed<QLabel>(keyDialog, "lblProblem")->text() : QString();
+            firstProblem = childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog)
+                ? childNamed<QLabel>(keyDialog, "lblProblem")->text()
+                : QString();
             for (const QString &text : texts) {
                 childNamed<QLineEdit>(keyDialog, "edtKey")->setText(text);
                 childNamed<QDialogButtonBox>(keyDialog, "buttons")->button(QDialogButtonBox::Ok)->click();
                 if (dialog.result() == QDialog::Accepted)
                     return int(QDialog::Accepted);
-                problems << (childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog) ? childNamed<QLabel>(keyDialog, "lblProblem")->text() : QString());
+                problems << (childNamed<QLabel>(keyDialog, "lblProblem")->isVisibleTo(keyDialog)
+                                 ? childNamed<QLabel>(keyDialog, "lblProblem")->text()
+                                 : QString());
             }
             childNamed<QDialogButtonBox>(keyDialog, "buttons")->button(QDialogButtonBox::Cancel)->click();
             return dialog.result();
@@ -250,9 +254,11 @@ void KeyDialogTest::dialogKeepsItsWholeText()
                                 .arg(label->heightForWidth(place.width()))));
     }
     QVERIFY(childNamed<QDialogButtonBox>(&dialog, "buttons")->geometry().bottom() <= dialog.rect().bottom());
-    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->role(), QAccessible::Notification);
-    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLineEdit>(&dialog, "edtKey"))->text(QAccessible::Description),
-             childNamed<QLabel>(&dialog, "lblProblem")->text());
+    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->role(),
+             QAccessible::Notification);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(childNamed<QLineEdit>(&dialog, "edtKey"))->text(QAccessible::Description),
+        childNamed<QLabel>(&dialog, "lblProblem")->text());
     QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->text(QAccessible::Name),
              childNamed<QLabel>(&dialog, "lblProblem")->text());
 }

@@ -319,8 +319,9 @@ void OpenMeteoTest::placeSearch_data()
     QTest::newRow("coordinates as text")
         << QByteArray(R"({"results":[{"name":"Utrecht","latitude":"52","longitude":"5"}]})")
         << "Open-Meteo's place search answer is not usable: its first result has no name, latitude and longitude";
-    QTest::newRow("not JSON") << QByteArray("Service unavailable")
-                              << "Open-Meteo's place search answer is not usable: it is not JSON (Invalid value at byte 0)";
+    QTest::newRow("not JSON")
+        << QByteArray("Service unavailable")
+        << "Open-Meteo's place search answer is not usable: it is not JSON (Invalid value at byte 0)";
     QTest::newRow("not JSON after a zero byte") << QByteArray("{}\0{", 4)
                                                 << "Open-Meteo's place search answer is not usable: it is not JSON "
                                                    "(A zero byte at byte 2)";
@@ -346,15 +347,30 @@ void OpenMeteoTest::narrowedPlaces_data()
     QTest::addColumn<QString>("latitude");
     // The stand-in narrows as the real search does: after keeping the best `count` results.
     // Bergen is in Norway (the most people), in Noord-Holland and in Niedersachsen.
-    QTest::newRow("best match") << "Bergen" << "name=Bergen count=1" << "60.39299";
-    QTest::newRow("province") << "Bergen, Noord-Holland" << "name=Bergen, Noord-Holland count=100" << "52.66917";
-    QTest::newRow("country code") << "Bergen, NL" << "name=Bergen countryCode=NL count=100" << "52.66917";
-    QTest::newRow("country code, blanks and small letters")
-        << "bergen , nl" << "name=bergen countryCode=NL count=100" << "52.66917";
-    QTest::newRow("country in Dutch") << "Bergen, Duitsland" << "name=Bergen, Duitsland count=100" << "52.80837";
-    QTest::newRow("state") << "Paris, Texas" << "name=Paris, Texas count=100" << "33.66094";
-    QTest::newRow("nowhere") << "Bergen, Narnia" << "name=Bergen, Narnia count=100" << "";
-    QTest::newRow("one letter") << "B" << "name=B count=1" << "";
+    QTest::newRow("best match") << "Bergen"
+                                << "name=Bergen count=1"
+                                << "60.39299";
+    QTest::newRow("province") << "Bergen, Noord-Holland"
+                              << "name=Bergen, Noord-Holland count=100"
+                              << "52.66917";
+    QTest::newRow("country code") << "Bergen, NL"
+                                  << "name=Bergen countryCode=NL count=100"
+                                  << "52.66917";
+    QTest::newRow("country code, blanks and small letters") << "bergen , nl"
+                                                            << "name=bergen countryCode=NL count=100"
+                                                            << "52.66917";
+    QTest::newRow("country in Dutch") << "Bergen, Duitsland"
+                                      << "name=Bergen, Duitsland count=100"
+                                      << "52.80837";
+    QTest::newRow("state") << "Paris, Texas"
+                           << "name=Paris, Texas count=100"
+                           << "33.66094";
+    QTest::newRow("nowhere") << "Bergen, Narnia"
+                             << "name=Bergen, Narnia count=100"
+                             << "";
+    QTest::newRow("one letter") << "B"
+                                << "name=B count=1"
+                                << "";
 }
 
 void OpenMeteoTest::narrowedPlaces()

@@ -275,10 +275,12 @@ void RequestTest::transferFailures_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("redirectedTo");
     const int failed = int(DownloadStatus::TransferFailed);
-    QTest::newRow("out of memory") << int(CURLE_OUT_OF_MEMORY) << false << int(DownloadStatus::OutOfMemory) << "" << "";
-    QTest::newRow("malformed URL") << int(CURLE_URL_MALFORMAT) << false << int(DownloadStatus::InvalidUrl) << "" << "";
-    QTest::newRow("other protocol") << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl)
-                                    << "" << "";
+    QTest::newRow("out of memory") << int(CURLE_OUT_OF_MEMORY) << false << int(DownloadStatus::OutOfMemory) << ""
+                                   << "";
+    QTest::newRow("malformed URL") << int(CURLE_URL_MALFORMAT) << false << int(DownloadStatus::InvalidUrl) << ""
+                                   << "";
+    QTest::newRow("other protocol") << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl) << ""
+                                    << "";
     QTest::newRow("redirected to another protocol")
         << int(CURLE_UNSUPPORTED_PROTOCOL) << false << int(DownloadStatus::InvalidUrl) << ""
         << "ftp://127.0.0.1/forecast.xml";
@@ -288,11 +290,15 @@ void RequestTest::transferFailures_data()
            "follow it"
         << "http://example.org/forecast";
     QTest::newRow("over libcurl's limit")
-        << int(CURLE_FILESIZE_EXCEEDED) << false << failed << "The answer is larger than 4 MiB" << "";
+        << int(CURLE_FILESIZE_EXCEEDED) << false << failed << "The answer is larger than 4 MiB"
+        << "";
     QTest::newRow("stopped as too large")
-        << int(CURLE_WRITE_ERROR) << true << failed << "The answer is larger than 4 MiB" << "";
-    QTest::newRow("write error") << int(CURLE_WRITE_ERROR) << false << failed << "libcurl's text" << "";
-    QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << false << failed << "libcurl's text" << "";
+        << int(CURLE_WRITE_ERROR) << true << failed << "The answer is larger than 4 MiB"
+        << "";
+    QTest::newRow("write error") << int(CURLE_WRITE_ERROR) << false << failed << "libcurl's text"
+                                 << "";
+    QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << false << failed << "libcurl's text"
+                             << "";
 }
 
 void RequestTest::transferFailures()

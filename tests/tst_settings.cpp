@@ -1,10 +1,10 @@
 // The settings file: one grammar for reading and for storing the key, exactly one file read,
 // links, permissions, and files that are not settings files at all.
 
+#include "core_test_support.h"
 #include "forecast_service.h"
 #include "platform/exception.h"
 #include "platform/settings_file.h"
-#include "core_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -221,7 +221,8 @@ void SettingsTest::notASettingsFile()
         writeFile(file, QByteArray("\0\0\xFE\xFF\0\0\0[", 8));
     else
         writeFile(file, "[General]\n" + QByteArray(SettingsFile::MaxSize, ';'));
-    const bool regular = kind != QLatin1String("folder") && kind != QLatin1String("fifo") && kind != QLatin1String("zero");
+    const bool regular
+        = kind != QLatin1String("folder") && kind != QLatin1String("fifo") && kind != QLatin1String("zero");
     const QByteArray before = regular ? readFile(file) : QByteArray();
 
     QCOMPARE(resultOf([] {
@@ -305,7 +306,8 @@ void SettingsTest::twoProgramsStoringAtOnceLoseNothing()
     }
     QCOMPARE(lost, 0);
     QCOMPARE(settings.Value(QStringLiteral("TimeoutSeconds")), QStringLiteral("20"));
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("velmora2.conf")});
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("velmora2.conf")});
 }
 
 void SettingsTest::lockHeldTooLongIsSaid()
@@ -333,8 +335,9 @@ void SettingsTest::lockHeldTooLongIsSaid()
     const qint64 elapsed = waited.elapsed();
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    QCOMPARE(said, QStringLiteral("The key cannot be saved in %1: another program kept it locked for over 5 seconds")
-                       .arg(file));
+    QCOMPARE(
+        said,
+        QStringLiteral("The key cannot be saved in %1: another program kept it locked for over 5 seconds").arg(file));
     QVERIFY2(elapsed >= SettingsFile::LockWaitMilliseconds, qPrintable(QString::number(elapsed)));
     QCOMPARE(readFile(file), QByteArray("[General]\n"));
 }

@@ -110,7 +110,8 @@ void WaitingTest::closingMainWindowEndsTheWait()
     const QTemporaryDir config;
     UseSettingsFolder(config.path());
     ForecastSettings::StoreApiKey(ForecastFixture::apiKey);
-    QVERIFY(SettingsFile::Store(ForecastSettings::FileName(), QStringLiteral("ForecastHost"), service.Host()).isEmpty());
+    QVERIFY(
+        SettingsFile::Store(ForecastSettings::FileName(), QStringLiteral("ForecastHost"), service.Host()).isEmpty());
     const QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     Application->CreateForm(Form1);
@@ -184,7 +185,8 @@ void WaitingTest::inputWhileStoppingIsDropped()
     const bool completed = RunWhileBusy([&field](std::stop_token stop) {
         while (!stop.stop_requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        QCoreApplication::postEvent(&field,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
     });
     QVERIFY(!completed);
     QCoreApplication::processEvents();

@@ -314,15 +314,33 @@ void WindowsTest::spokenNumbers_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("temperature");
     QTest::addColumn<QString>("wind");
-    QTest::newRow("decimal comma") << "12.43" << "12,43 graden Celsius" << "12,43 meter per seconde";
-    QTest::newRow("two decimals, zeros kept") << "9.50" << "9,50 graden Celsius" << "9,50 meter per seconde";
-    QTest::newRow("one") << "1" << "1 graad Celsius" << "1 meter per seconde";
-    QTest::newRow("one, written with a decimal") << "1.0" << "1,0 graad Celsius" << "1,0 meter per seconde";
-    QTest::newRow("minus one") << "-1" << "-1 graad Celsius" << "-1 meter per seconde";
-    QTest::newRow("zero") << "0" << "0 graden Celsius" << "0 meter per seconde";
-    QTest::newRow("minus zero") << "-0.0" << "-0,0 graden Celsius" << "-0,0 meter per seconde";
-    QTest::newRow("integer") << "28" << "28 graden Celsius" << "28 meter per seconde";
-    QTest::newRow("one and a bit") << "1.5" << "1,5 graden Celsius" << "1,5 meter per seconde";
+    QTest::newRow("decimal comma") << "12.43"
+                                   << "12,43 graden Celsius"
+                                   << "12,43 meter per seconde";
+    QTest::newRow("two decimals, zeros kept") << "9.50"
+                                              << "9,50 graden Celsius"
+                                              << "9,50 meter per seconde";
+    QTest::newRow("one") << "1"
+                         << "1 graad Celsius"
+                         << "1 meter per seconde";
+    QTest::newRow("one, written with a decimal") << "1.0"
+                                                 << "1,0 graad Celsius"
+                                                 << "1,0 meter per seconde";
+    QTest::newRow("minus one") << "-1"
+                               << "-1 graad Celsius"
+                               << "-1 meter per seconde";
+    QTest::newRow("zero") << "0"
+                          << "0 graden Celsius"
+                          << "0 meter per seconde";
+    QTest::newRow("minus zero") << "-0.0"
+                                << "-0,0 graden Celsius"
+                                << "-0,0 meter per seconde";
+    QTest::newRow("integer") << "28"
+                             << "28 graden Celsius"
+                             << "28 meter per seconde";
+    QTest::newRow("one and a bit") << "1.5"
+                                   << "1,5 graden Celsius"
+                                   << "1,5 meter per seconde";
 }
 
 void WindowsTest::spokenNumbers()

@@ -71,13 +71,17 @@ struct Place
 
 const Place knownPlaces[] = {
     {QStringLiteral("Bergen"), "NO", "Noorwegen", "Norway", "Vestland", 285911, 60.39299, 5.32415, "Europe/Oslo"},
-    {QStringLiteral("Bergen"), "NL", "Nederland", "Netherlands", "Noord-Holland", 13130, 52.66917, 4.70417, "Europe/Amsterdam"},
-    {QStringLiteral("Bergen"), "DE", "Duitsland", "Germany", "Niedersachsen", 12903, 52.80837, 9.96374, "Europe/Berlin"},
-    {QStringLiteral("Utrecht"), "NL", "Nederland", "Netherlands", "Utrecht", 290529, 52.09083, 5.12222, "Europe/Amsterdam"},
+    {QStringLiteral("Bergen"), "NL", "Nederland", "Netherlands", "Noord-Holland", 13130, 52.66917, 4.70417,
+     "Europe/Amsterdam"},
+    {QStringLiteral("Bergen"), "DE", "Duitsland", "Germany", "Niedersachsen", 12903, 52.80837, 9.96374,
+     "Europe/Berlin"},
+    {QStringLiteral("Utrecht"), "NL", "Nederland", "Netherlands", "Utrecht", 290529, 52.09083, 5.12222,
+     "Europe/Amsterdam"},
     {QStringLiteral("Utrecht"), "ZA", "Zuid-Afrika", "South Africa", "KwaZulu-Natal", 6210, -27.65854, 30.32075,
      "Africa/Johannesburg"},
     {QStringLiteral("Paris"), "FR", "Frankrijk", "France", "Île-de-France", 2138551, 48.85341, 2.3488, "Europe/Paris"},
-    {QStringLiteral("Paris"), "US", "Verenigde Staten", "United States", "Texas", 24171, 33.66094, -95.55551, "America/Chicago"},
+    {QStringLiteral("Paris"), "US", "Verenigde Staten", "United States", "Texas", 24171, 33.66094, -95.55551,
+     "America/Chicago"},
 };
 
 // Whether `typed` finds `name` as the real search matches: case ignored, two characters the
@@ -102,8 +106,8 @@ QList<Place> placesNamed(const QString &name)
     std::ranges::sort(found, std::ranges::greater(), &Place::population);
     const bool hasLetter = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); });
     if (found.isEmpty() && name.size() >= 2 && hasLetter) {
-        static const char *const provinces[] = {"Noord-Holland", "Zuid-Holland", "Utrecht", "Gelderland",
-                                                "Noord-Brabant"};
+        static const char *const provinces[]
+            = {"Noord-Holland", "Zuid-Holland", "Utrecht", "Gelderland", "Noord-Brabant"};
         PlaceDice dice(name.toLower() + u',');
         found << Place {name.left(1).toUpper() + name.mid(1),
                         "NL",
@@ -122,8 +126,9 @@ QList<Place> placesNamed(const QString &name)
 // area index names them).
 bool liesIn(const Place &place, const QString &area)
 {
-    return std::ranges::any_of(std::initializer_list<const char *> {place.admin1, place.country, place.countryInEnglish},
-                               [&area](const char *name) { return matches(area, QString::fromUtf8(name)); });
+    return std::ranges::any_of(
+        std::initializer_list<const char *> {place.admin1, place.country, place.countryInEnglish},
+        [&area](const char *name) { return matches(area, QString::fromUtf8(name)); });
 }
 
 QByteArray placeJson(const Place &place, PlaceDice &dice)
@@ -192,7 +197,8 @@ OpenMeteoAnswer OpenMeteoForecast(const QMap<QString, QString> &params, const QD
                            QStringLiteral("Longitude must be in range of -180 to 180°. Given: %1.")
                                .arg(params.value(QStringLiteral("longitude"))));
     if (!daysOk || days < 0 || days > 16)
-        return errorAnswer(400, QStringLiteral("Forecast days is invalid. Allowed range 0 to 16. Given %1.").arg(daysText));
+        return errorAnswer(400,
+                           QStringLiteral("Forecast days is invalid. Allowed range 0 to 16. Given %1.").arg(daysText));
 
     // Open-Meteo's codes, spread over the day's weather a Dutch winter may bring.
     static const int codes[]
@@ -230,17 +236,18 @@ OpenMeteoAnswer OpenMeteoForecast(const QMap<QString, QString> &params, const QD
                                  .raw("temperature_2m_min", list(lowest))
                                  .raw("wind_speed_10m_max", list(wind))
                                  .done();
-    return {200, JsonWriter()
-                     .raw("latitude", coordinate(std::round(latitude * 100) / 100))
-                     .raw("longitude", coordinate(std::round(longitude * 100) / 100))
-                     .raw("generationtime_ms", "0.21")
-                     .raw("utc_offset_seconds", "3600")
-                     .text("timezone", QStringLiteral("Europe/Amsterdam"))
-                     .text("timezone_abbreviation", QStringLiteral("GMT+1"))
-                     .raw("elevation", "5.0")
-                     .raw("daily_units", units)
-                     .raw("daily", daily)
-                     .done()};
+    return {200,
+            JsonWriter()
+                .raw("latitude", coordinate(std::round(latitude * 100) / 100))
+                .raw("longitude", coordinate(std::round(longitude * 100) / 100))
+                .raw("generationtime_ms", "0.21")
+                .raw("utc_offset_seconds", "3600")
+                .text("timezone", QStringLiteral("Europe/Amsterdam"))
+                .text("timezone_abbreviation", QStringLiteral("GMT+1"))
+                .raw("elevation", "5.0")
+                .raw("daily_units", units)
+                .raw("daily", daily)
+                .done()};
 }
 
 OpenMeteoAnswer OpenMeteoError(int status)

@@ -204,9 +204,8 @@ QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
             || !isNumber(Highest) || !isNumber(Wind))
             continue;
         write({"<time day=\"", at[Time].text(), "\"><symbol number=\"", QByteArray::number(condition->number),
-               "\" name=\"", condition->text, "\" var=\"", condition->icon, "d\"/><windSpeed mps=\"",
-               at[Wind].text(), "\"/><temperature min=\"", at[Lowest].text(), "\" max=\"", at[Highest].text(),
-               "\"/></time>"});
+               "\" name=\"", condition->text, "\" var=\"", condition->icon, "d\"/><windSpeed mps=\"", at[Wind].text(),
+               "\"/><temperature min=\"", at[Lowest].text(), "\" max=\"", at[Highest].text(), "\"/></time>"});
         ++kept;
     }
     if (kept == 0)

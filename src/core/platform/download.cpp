@@ -54,10 +54,9 @@ const CurlLibrary &curlLibrary()
             return function != nullptr;
         };
         if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init")
-              && load(curl.easy_setopt, "curl_easy_setopt")
-              && load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_cleanup, "curl_easy_cleanup")
-              && load(curl.easy_strerror, "curl_easy_strerror") && load(curl.multi_init, "curl_multi_init")
-              && load(curl.multi_add_handle, "curl_multi_add_handle")
+              && load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_getinfo, "curl_easy_getinfo")
+              && load(curl.easy_cleanup, "curl_easy_cleanup") && load(curl.easy_strerror, "curl_easy_strerror")
+              && load(curl.multi_init, "curl_multi_init") && load(curl.multi_add_handle, "curl_multi_add_handle")
               && load(curl.multi_remove_handle, "curl_multi_remove_handle")
               && load(curl.multi_perform, "curl_multi_perform") && load(curl.multi_poll, "curl_multi_poll")
               && load(curl.multi_wakeup, "curl_multi_wakeup") && load(curl.multi_info_read, "curl_multi_info_read")

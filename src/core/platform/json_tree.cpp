@@ -12,10 +12,7 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
 {
 public:
     using Kind = JsonTree::Kind;
-    explicit JsonTreeBuilder(JsonTree &tree)
-        : tree_(tree)
-        , base_(tree.buffer_.constData())
-    {}
+    explicit JsonTreeBuilder(JsonTree &tree) : tree_(tree), base_(tree.buffer_.constData()) {}
 
     bool Null() { return add(Kind::Null); }
     bool Bool(bool value) { return add(value ? Kind::True : Kind::False); }
@@ -81,8 +78,7 @@ private:
     std::pair<std::uint32_t, std::uint32_t> key_ {0, 0};
 };
 
-JsonTree::JsonTree(QByteArray text)
-    : buffer_(std::move(text))
+JsonTree::JsonTree(QByteArray text) : buffer_(std::move(text))
 {
     // The reader stops at a zero byte, which JSON never holds unescaped: refuse the text there,
     // rather than read only what comes before it.

@@ -40,10 +40,7 @@ public:
 
     private:
         friend class JsonTree;
-        Value(const JsonTree *tree, const Node *node)
-            : tree_(tree)
-            , node_(node)
-        {}
+        Value(const JsonTree *tree, const Node *node) : tree_(tree), node_(node) {}
         const JsonTree *tree_ = nullptr;
         const Node *node_ = nullptr;
     };
@@ -64,7 +61,7 @@ private:
     {
         Kind kind;
         std::uint32_t textOffset = 0, textSize = 0; // into the decoded buffer
-        std::uint32_t keyOffset = 0, keySize = 0;   // a member's name
+        std::uint32_t keyOffset = 0, keySize = 0; // a member's name
         std::uint32_t first = none, next = none, size = 0;
     };
     QByteArrayView slice(std::uint32_t offset, std::uint32_t size) const;

@@ -94,8 +94,7 @@ QString makeFolder(const QString &folder)
     const std::filesystem::path path = QFile::encodeName(folder).toStdString();
     std::error_code error;
     std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error);
-         at = at.parent_path()) {
+    for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error); at = at.parent_path()) {
         missing.push_back(at);
         if (at == at.parent_path())
             break;
@@ -126,8 +125,8 @@ public:
                 return;
             }
             if (deadline.hasExpired()) {
-                error_ = QStringLiteral("another program kept it locked for over %1 seconds")
-                             .arg(waitMilliseconds / 1000);
+                error_
+                    = QStringLiteral("another program kept it locked for over %1 seconds").arg(waitMilliseconds / 1000);
                 return;
             }
             QThread::msleep(10);
@@ -158,7 +157,8 @@ SettingsFile SettingsFile::Read(const QString &fileName)
         return settings;
     // Another encoding's byte order mark: written as UTF-8 lines into it, the file would be
     // neither.
-    for (const QByteArrayView mark : {QByteArrayView("\xFF\xFE"), QByteArrayView("\xFE\xFF"), QByteArrayView("\0\0\xFE\xFF", 4)}) {
+    for (const QByteArrayView mark :
+         {QByteArrayView("\xFF\xFE"), QByteArrayView("\xFE\xFF"), QByteArrayView("\0\0\xFE\xFF", 4)}) {
         if (content->startsWith(mark))
             cannotRead(fileName, QStringLiteral("it is written in UTF-16 or UTF-32, not in UTF-8"));
     }

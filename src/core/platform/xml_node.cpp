@@ -147,7 +147,9 @@ void TXMLNodeList::Build()
     if (builtAt_ == notBuilt) {
         // A first listing, or one after Relist, which reuses the entries' memory.
         entries_.clear();
-        entries_.reserve(attribute() ? 0 : kind_ == Kind::Children ? countOf(node().children()) : countOf(node().attributes()));
+        entries_.reserve(attribute()                   ? 0
+                             : kind_ == Kind::Children ? countOf(node().children())
+                                                       : countOf(node().attributes()));
         each([this](pugi::xml_node node, pugi::xml_attribute attribute) {
             entries_.push_back(EntryFor(node, attribute));
         });
