@@ -138,6 +138,18 @@ class Session:
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
         self.temporary = temporary
 
+    def print_tree(self):
+        """Prints the program's accessibility tree, for a failure's report."""
+        app = getattr(self, "app", None)
+        for node in ([app] + list(descendants(app))) if app else []:
+            print(f"  {node.getRoleName()} {node.name!r} {node.description!r}", file=sys.stderr)
+
+    def end(self):
+        """Ends the program and the demo service, where they still run."""
+        for process in ("program", "service"):
+            if hasattr(self, process) and getattr(self, process).poll() is None:
+                getattr(self, process).kill()
+
     def x_window(self, title):
         for child in self.x.screen().root.query_tree().children:
             try:
@@ -409,14 +421,10 @@ def main():
         else:
             run(session)
     except AssertionError:
-        app = getattr(session, "app", None)
-        for node in ([app] + list(descendants(app))) if app else []:
-            print(f"  {node.getRoleName()} {node.name!r}", file=sys.stderr)
+        session.print_tree()
         raise
     finally:
-        for process in ("program", "service"):
-            if hasattr(session, process) and getattr(session, process).poll() is None:
-                getattr(session, process).kill()
+        session.end()
     print("desktop session: 1 passed, 0 failed")
 
 

@@ -21,7 +21,7 @@ import time
 
 import pyatspi
 
-from desktop_session import Session, check, descendants, find, wait_for, window, xdotool
+from desktop_session import Session, check, find, wait_for, window, xdotool
 
 # Speech Dispatcher with one output module, which appends each text it is asked to say to a
 # file: exactly what a synthesizer would get, after Speech Dispatcher's own handling of
@@ -197,14 +197,10 @@ def main():
     except Exception:
         if listener:
             print("What was heard:\n" + listener.heard(), file=sys.stderr)
-        app = getattr(session, "app", None)
-        for node in ([app] + list(descendants(app))) if app else []:
-            print(f"  {node.getRoleName()} {node.name!r} {node.description!r}", file=sys.stderr)
+        session.print_tree()
         raise
     finally:
-        for process in ("program", "service"):
-            if hasattr(session, process) and getattr(session, process).poll() is None:
-                getattr(session, process).kill()
+        session.end()
         if listener:
             listener.stop()
     print("screen reader: 1 passed, 0 failed")
