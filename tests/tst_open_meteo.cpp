@@ -262,6 +262,9 @@ void OpenMeteoTest::days_data()
                               << "Open-Meteo's answer is not a forecast: it has no daily forecast";
     QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>")
                               << "Open-Meteo's answer is not a forecast: it is not JSON (Invalid value at byte 0)";
+    QTest::newRow("nested without end") << QByteArray(100000, '[')
+                                        << "Open-Meteo's answer is not a forecast: it is not JSON (Nested deeper "
+                                           "than 64 levels at byte 65)";
     QTest::newRow("a JSON list") << QByteArray("[1,2]")
                                  << "Open-Meteo's answer is not a forecast: it is not a JSON object";
 }

@@ -2,7 +2,9 @@
 
 // RapidJSON's reader, because it hands over a number's text as it stands
 // (kParseNumbersAsStringsFlag) and decodes strings in place without allocating; QJsonDocument
-// keeps only the double. Iterative, so that deep nesting cannot exhaust the stack.
+// keeps only the double. In place it needs no stack of its own (its iterative parser's stack
+// does arithmetic on a null pointer in RapidJSON 1.1); it recurses once a level of nesting, so
+// the builder refuses to go deeper than a JSON answer of ours ever does.
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -13,6 +15,9 @@ class JsonTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, J
 public:
     using Kind = JsonTree::Kind;
     explicit JsonTreeBuilder(JsonTree &tree) : tree_(tree), base_(tree.buffer_.constData()) {}
+
+    /// Whether the text was refused for nesting deeper than maxDepth.
+    bool tooDeep = false;
 
     bool Null() { return add(Kind::Null); }
     bool Bool(bool value) { return add(value ? Kind::True : Kind::False); }
@@ -60,8 +65,14 @@ private:
         nodes.push_back(node);
         return true;
     }
+    static constexpr size_t maxDepth = 64;
+
     bool open(Kind kind)
     {
+        if (open_.size() == maxDepth) {
+            tooDeep = true;
+            return false;
+        }
         add(kind);
         open_.push_back({std::uint32_t(tree_.nodes_.size() - 1), JsonTree::none});
         return true;
@@ -92,12 +103,13 @@ JsonTree::JsonTree(QByteArray text) : buffer_(std::move(text))
     nodes_.reserve(std::size_t(buffer_.size() / 8 + 4));
     JsonTreeBuilder builder(*this);
     rapidjson::Reader reader;
-    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag
-        | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+    constexpr unsigned flags
+        = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
     if (result.IsError()) {
         nodes_.clear();
-        QString what = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+        QString what = builder.tooDeep ? QStringLiteral("Nested deeper than 64 levels")
+                                       : QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
         if (what.endsWith(u'.'))
             what.chop(1);
         error_ = QStringLiteral("%1 at byte %2").arg(what).arg(result.Offset());
