@@ -275,7 +275,9 @@ QRegularExpression echoesOf(const QString &apiKey)
 
 QString MaskKey(const QString &text, const QString &apiKey)
 {
-    if (apiKey.isEmpty())
+    // Every echo of the key (in other letters, percent-encoded, split) is at least as long as
+    // the key: a shorter text, as most values are, needs no search.
+    if (apiKey.isEmpty() || text.size() < apiKey.size())
         return text;
     // Made anew only for another key: compiling the pattern costs far more than using it, and
     // a click masks several texts with the same key.

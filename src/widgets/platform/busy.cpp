@@ -130,9 +130,10 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
         if (stopped)
             worker.request_stop();
     }
-    // What the user did while this thread joined the worker is still queued: it is dropped
-    // too, while the program is still busy, rather than delivered once the wait is over.
-    QCoreApplication::processEvents();
+    // What the user did while this thread joined a stopped worker is still queued: it is
+    // dropped too, while the program is still busy, rather than delivered once the wait is over.
+    if (stopped)
+        QCoreApplication::processEvents();
     if (failure)
         std::rethrow_exception(failure);
     return !stopped;
