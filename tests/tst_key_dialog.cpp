@@ -4,6 +4,7 @@
 #include "key_dialog.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +191,20 @@ void KeyDialogTest::newFileInNewFolderForUserAlone()
     QCOMPARE(fileMode(file), 0600);
     QCOMPARE(fileMode(QFileInfo(file).path()), 0700);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
+
+    // Every folder made on the way is for the user alone, as ~/.config is on a new account.
+    const QString home = config.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME"), oldHome = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    ForecastSettings::StoreApiKey(key);
+    const QString made = ForecastSettings::FileName();
+    qputenv("XDG_CONFIG_HOME", configHome);
+    qputenv("HOME", oldHome);
+    QCOMPARE(made, home + QStringLiteral("/.config/velmora2/velmora2.conf"));
+    QCOMPARE(fileMode(home + QStringLiteral("/.config")), 0700);
+    QCOMPARE(fileMode(home + QStringLiteral("/.config/velmora2")), 0700);
 }
 
 void KeyDialogTest::unwritableSettings_data()
