@@ -4,8 +4,8 @@
 #include "key_dialog.h"
 
 #include <QAccessible>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

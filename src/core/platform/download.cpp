@@ -207,21 +207,6 @@ DownloadResult TransferFailure(int curlCode, const QString &curlText, bool stopp
 }
 
 namespace {
-DownloadResult download(const QString &url, QFile &file, const DownloadLimits &limits, const TransferWait &wait);
-} // namespace
-
-DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits,
-                                 const TransferWait &wait)
-{
-    QElapsedTimer took;
-    took.start();
-    const DownloadResult result = download(url, file, limits, wait);
-    qCDebug(lcDownload) << "GET from" << QUrl(url).host() << "ended:" << int(result.status) << result.httpStatus
-                        << result.curlCode << "in" << took.elapsed() << "ms";
-    return result;
-}
-
-namespace {
 DownloadResult download(const QString &url, QFile &file, const DownloadLimits &limits, const TransferWait &wait)
 {
     // Only a file that holds something is emptied: on ext4, closing a file that was truncated
@@ -320,3 +305,14 @@ DownloadResult download(const QString &url, QFile &file, const DownloadLimits &l
     return result;
 }
 } // namespace
+
+DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const DownloadLimits &limits,
+                                 const TransferWait &wait)
+{
+    QElapsedTimer took;
+    took.start();
+    const DownloadResult result = download(url, file, limits, wait);
+    qCDebug(lcDownload) << "GET from" << QUrl(url).host() << "ended:" << int(result.status) << result.httpStatus
+                        << result.curlCode << "in" << took.elapsed() << "ms";
+    return result;
+}

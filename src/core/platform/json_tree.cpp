@@ -1,4 +1,4 @@
-#include "json_tree.h"
+#include "platform/json_tree.h"
 
 // RapidJSON's reader, because it hands over a number's text as it stands
 // (kParseNumbersAsStringsFlag) and decodes strings in place without allocating; QJsonDocument
@@ -65,6 +65,7 @@ private:
         nodes.push_back(node);
         return true;
     }
+
     static constexpr size_t maxDepth = 64;
 
     bool open(Kind kind)

@@ -238,30 +238,27 @@ QByteArray SettingsFile::Content() const
     return content;
 }
 
-QString SettingsFile::StoreLocked(const QString &fileName, const QString &key, const QString &value)
-{
-    const QString folder = QFileInfo(fileName).path();
-    if (QString reason = makeFolder(folder); !reason.isEmpty())
-        return reason;
-    const FolderLock lock(folder, LockWaitMilliseconds);
-    if (!lock.Error().isEmpty())
-        return lock.Error();
-    SettingsFile file = Read(fileName);
-    file.SetValue(key, value);
-    // Never a file that the reader would then refuse.
-    const QByteArray content = file.Content();
-    if (content.size() > MaxSize)
-        return QStringLiteral("the file would grow larger than %1 KiB").arg(MaxSize / 1024);
-    if (QString reason = file.Write(content); !reason.isEmpty())
-        return reason;
-    if (Read(fileName).Value(key) != value)
-        return QStringLiteral("it reads back another value");
-    return {};
-}
-
 QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value)
 {
-    const QString reason = StoreLocked(fileName, key, value);
+    const QString reason = [&]() -> QString {
+        const QString folder = QFileInfo(fileName).path();
+        if (QString made = makeFolder(folder); !made.isEmpty())
+            return made;
+        const FolderLock lock(folder, LockWaitMilliseconds);
+        if (!lock.Error().isEmpty())
+            return lock.Error();
+        SettingsFile file = Read(fileName);
+        file.SetValue(key, value);
+        // Never a file that the reader would then refuse.
+        const QByteArray content = file.Content();
+        if (content.size() > MaxSize)
+            return QStringLiteral("the file would grow larger than %1 KiB").arg(MaxSize / 1024);
+        if (QString written = file.Write(content); !written.isEmpty())
+            return written;
+        if (Read(fileName).Value(key) != value)
+            return QStringLiteral("it reads back another value");
+        return {};
+    }();
     if (reason.isEmpty())
         qCDebug(lcSettings) << "stored" << key << "in" << fileName;
     else

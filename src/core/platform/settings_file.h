@@ -59,7 +59,6 @@ private:
     };
 
     explicit SettingsFile(const QString &fileName) : fileName_(fileName) {}
-    static QString StoreLocked(const QString &fileName, const QString &key, const QString &value);
     void SetValue(const QString &key, const QString &value);
     QByteArray Content() const;
     QString Write(const QByteArray &content) const;
