@@ -364,7 +364,12 @@ void WindowsTest::screenReaderOrder()
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.front().first->object(), main.lblCity);
 
+    // The forecast window, which only shows, takes the focus itself when it opens: a screen
+    // reader then presents it (its name and description) and reviews it.
     TForm2 forecast;
+    forecast.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&forecast));
+    QTRY_COMPARE(QApplication::focusWidget(), &forecast);
     QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(&forecast);
     QCOMPARE(rows->child(0)->object(), forecast.lblDay1);
     QCOMPARE(rows->child(1)->object(), forecast.lblwConDay1);

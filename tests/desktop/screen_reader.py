@@ -166,6 +166,7 @@ def run(session, listener):
     check(forecast.description, "the forecast window has no description")
     wait_for("the forecast's description heard, three days",
              lambda: listener.heard_since(mark).count("meter per seconde") >= 3, timeout=30)
+    listener.wait_quiet()
     opened = listener.heard_since(mark)
 
     # Nothing of either key, not even a single character echoed.

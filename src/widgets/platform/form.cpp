@@ -138,6 +138,11 @@ void TForm::Show()
     show();
     raise();
     activateWindow();
+    // A window that shows rather than asks (dynamic property "takesFocusItself") takes the
+    // focus itself: a screen reader then presents the window, its name and description, and
+    // reviews it, instead of staying with the window before.
+    if (property("takesFocusItself").toBool())
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QList<QWidget *> TForm::ReadingOrder() const

@@ -26,7 +26,8 @@ public:
     /// first time, a window with a designed position opens there when at least half of it is
     /// then on its screen's available area, and else moved the least distance that puts it
     /// wholly there (its top-left corner first when it does not fit); later it opens where
-    /// it was left.
+    /// it was left. A window with the dynamic property "takesFocusItself" takes the focus
+    /// itself, as a screen reader needs to present a window that only shows.
     void Show();
 
     /// The controls in the order a screen reader reads them: those the window description
