@@ -325,6 +325,9 @@ void OpenMeteoTest::placeSearch_data()
     QTest::newRow("not JSON")
         << QByteArray("Service unavailable")
         << "Open-Meteo's place search answer is not usable: it is not JSON (Invalid value at byte 0)";
+    QTest::newRow("a character cut short at the end") << QByteArray("{\"results\":\"\xF0\x9F")
+                                                      << "Open-Meteo's place search answer is not usable: it is not "
+                                                         "JSON (Invalid encoding in string at byte 12)";
     QTest::newRow("not JSON after a zero byte") << QByteArray("{}\0{", 4)
                                                 << "Open-Meteo's place search answer is not usable: it is not JSON "
                                                    "(A zero byte at byte 2)";

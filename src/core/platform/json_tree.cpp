@@ -98,6 +98,10 @@ JsonTree::JsonTree(QByteArray text) : buffer_(std::move(text))
         error_ = QStringLiteral("A zero byte at byte %1").arg(zero);
         return;
     }
+    // RapidJSON 1.1's UTF-8 check takes all of a multibyte sequence's continuation bytes without
+    // stopping at the end of the text: zero bytes after it keep those reads inside the buffer,
+    // where they fail the check.
+    buffer_.append(QByteArray(3, '\0'));
     // Decoding in place writes into the buffer: data() makes it ours (and it is zero-terminated,
     // as a QByteArray always is).
     rapidjson::InsituStringStream stream(buffer_.data());
