@@ -4,7 +4,6 @@
 #include "platform/modal_dialog.h"
 #include "platform/password_edit.h"
 
-#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>

@@ -93,6 +93,27 @@ void storeSetting(const QString &key, const QString &value, const QString &what)
         throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, reason));
 }
 
+// Open-Meteo's place search for "place" or "place, narrowing". The service keeps its best
+// `count` results first and narrows them afterwards, so a narrowed search asks for its most
+// (100). Two ASCII letters after the comma are a country code, which the service narrows by
+// as "countryCode" (after a comma it would have to be the name of an area); any other
+// narrowing (a province, a country's name) goes with the name after its comma, as typed.
+QString placeSearchQuery(const QString &typed)
+{
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, ",")); };
+    const qsizetype comma = typed.indexOf(u',');
+    const QString place = typed.left(comma).trimmed();
+    const QString narrowing = comma < 0 ? QString() : typed.mid(comma + 1).trimmed();
+    if (narrowing.isEmpty())
+        return QStringLiteral("name=") + encoded(comma < 0 ? typed : place) + QStringLiteral("&count=1");
+    const bool countryCode = narrowing.size() == 2
+        && std::all_of(narrowing.begin(), narrowing.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+    if (countryCode)
+        return QStringLiteral("name=") + encoded(place) + QStringLiteral("&countryCode=") + narrowing.toUpper()
+            + QStringLiteral("&count=100");
+    return QStringLiteral("name=") + encoded(typed) + QStringLiteral("&count=100");
+}
+
 // The service sends its error message as XML (<ClientError><message>…) or as JSON
 // ({"cod":401,"message":"…"}), whatever mode was asked.
 QString serviceMessage(const QByteArray &body)
@@ -168,29 +189,6 @@ bool IsUsableKey(const QString &key)
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     return form.match(key).hasMatch();
 }
-
-namespace {
-// Open-Meteo's place search for "place" or "place, narrowing". The service keeps its best
-// `count` results first and narrows them afterwards, so a narrowed search asks for its most
-// (100). Two ASCII letters after the comma are a country code, which the service narrows by
-// as "countryCode" (after a comma it would have to be the name of an area); any other
-// narrowing (a province, a country's name) goes with the name after its comma, as typed.
-QString placeSearchQuery(const QString &typed)
-{
-    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, ",")); };
-    const qsizetype comma = typed.indexOf(u',');
-    const QString place = typed.left(comma).trimmed();
-    const QString narrowing = comma < 0 ? QString() : typed.mid(comma + 1).trimmed();
-    if (narrowing.isEmpty())
-        return QStringLiteral("name=") + encoded(comma < 0 ? typed : place) + QStringLiteral("&count=1");
-    const bool countryCode = narrowing.size() == 2
-        && std::all_of(narrowing.begin(), narrowing.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
-    if (countryCode)
-        return QStringLiteral("name=") + encoded(place) + QStringLiteral("&countryCode=") + narrowing.toUpper()
-            + QStringLiteral("&count=100");
-    return QStringLiteral("name=") + encoded(typed) + QStringLiteral("&count=100");
-}
-} // namespace
 
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)
 {

@@ -54,7 +54,6 @@ public:
     QString Error() const { return error_; }
 
 private:
-    friend class Value;
     friend class JsonTreeBuilder;
     static constexpr std::uint32_t none = UINT32_MAX;
     struct Node
