@@ -66,11 +66,13 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this, problem);
         if (!chosen && !refused)
             throw EAbort();
+        // Another program storing into the settings file at the same moment is waited for
+        // as a download is: the windows keep painting, and Escape gives up.
         if (chosen && chosen->withoutKey) {
-            ForecastSettings::StoreOpenMeteoSource();
+            ForecastSettings::StoreOpenMeteoSource(RunWhileBusy);
             settings.Source = ForecastSource::OpenMeteo;
         } else if (chosen) {
-            ForecastSettings::StoreApiKey(chosen->key);
+            ForecastSettings::StoreApiKey(chosen->key, RunWhileBusy);
             settings.ForecastApiKey = chosen->key;
         }
     }

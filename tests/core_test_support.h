@@ -8,13 +8,21 @@
 
 #include <QTest>
 
-#include <functional>
+#include "platform/settings_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <functional>
+#include <utility>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 /// What a read gives: its value, or the message of the Exception it raises.
 inline QString resultOf(const std::function<QString()> &read)
@@ -85,3 +93,46 @@ T *childNamed(const QObject *parent, const char *name)
         qFatal("no %s named %s", T::staticMetaObject.className(), name);
     return child;
 }
+
+/// Another program that holds the lock of stores into a settings file (taken as a copy of the
+/// program takes it) and does not go on: stopped, as by a debugger or Ctrl+Z. Held once made;
+/// ended (killed) by End or at the latest when it goes.
+class StoppedLockHolder
+{
+public:
+    explicit StoppedLockHolder(const QString &settingsFile)
+    {
+        const QByteArray lockFile = QFile::encodeName(SettingsFile::LockFileName(settingsFile));
+        int held[2];
+        if (::pipe(held) != 0)
+            qFatal("no pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0600);
+            const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(held[1], &taken, 1);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        char taken = 'n';
+        (void)!::read(held[0], &taken, 1);
+        ::close(held[0]);
+        if (taken != 'y')
+            qFatal("the holder could not take the lock of %s", lockFile.constData());
+    }
+    ~StoppedLockHolder() { End(); }
+    StoppedLockHolder(const StoppedLockHolder &) = delete;
+    StoppedLockHolder &operator=(const StoppedLockHolder &) = delete;
+
+    void End()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};

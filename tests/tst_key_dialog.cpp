@@ -2,13 +2,18 @@
 
 #include "forecast_fixture.h"
 #include "key_dialog.h"
+#include "platform/busy.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -75,6 +80,8 @@ private Q_SLOTS:
     void newFileInNewFolderForUserAlone();
     void unwritableSettings_data();
     void unwritableSettings();
+    void storeWaitsWithWindowsLive_data();
+    void storeWaitsWithWindowsLive();
     void dialogKeepsItsWholeText();
     void unusableKeyInTheFileSaid_data();
     void unusableKeyInTheFileSaid();
@@ -243,8 +250,64 @@ void KeyDialogTest::unwritableSettings()
     QVERIFY(fixture.service.Requests().isEmpty());
     if (!folderIsAFile)
         QCOMPARE(readFile(file), before);
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.conf*")}, QDir::Files).size(),
-             folderIsAFile ? 0 : 1);
+    // Nothing half written left beside it: the file and the lock file of its stores only.
+    const QStringList left = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left,
+             folderIsAFile ? QStringList()
+                           : QStringList({QStringLiteral("velmora2.conf"), QStringLiteral("velmora2.conf.lock")}));
+}
+
+void KeyDialogTest::storeWaitsWithWindowsLive_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("another program holds the lock past the bound")
+        << false << "The key cannot be saved in %1: another program kept it locked for over 5 seconds.";
+    QTest::newRow("Escape during the wait") << true << "";
+}
+
+void KeyDialogTest::storeWaitsWithWindowsLive()
+{
+    // The key typed, its store waits for another program's lock as a download waits: the
+    // windows go on painting (a timer never waits 100 ms), Escape gives up at once.
+    QFETCH(bool, escape);
+    QFETCH(QString, box);
+    ForecastFixture fixture;
+    fixture.WriteSettings(fixture.service.Host(), {});
+    const QString file = ForecastSettings::FileName();
+    const QByteArray before = readFile(file);
+    fixture.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
+    StoppedLockHolder holder(file);
+
+    QElapsedTimer since;
+    since.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, since.elapsed() - lastTick);
+        lastTick = since.elapsed();
+    });
+    ticks.start();
+    if (escape) {
+        QTimer::singleShot(300, [&] {
+            QVERIFY(Busy::Active());
+            QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
+        });
+    }
+    KeyTyping typing({key});
+    fixture.Ask(QStringLiteral("Utrecht"));
+    const qint64 took = since.elapsed();
+    ticks.stop();
+
+    QCOMPARE(fixture.boxes.texts(), box.isEmpty() ? QStringList() : QStringList {box.arg(file)});
+    QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("%1 ms without a tick").arg(longestGap)));
+    if (escape)
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QCOMPARE(readFile(file), before);
+    QVERIFY(!Busy::Active());
 }
 
 void KeyDialogTest::dialogKeepsItsWholeText()

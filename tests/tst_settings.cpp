@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -19,6 +22,21 @@
 namespace {
 const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
 
+// What a store may leave in the settings folder: the file, and the lock file of its stores.
+const QStringList storedFiles {QStringLiteral("velmora2.conf"), QStringLiteral("velmora2.conf.lock")};
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The lock calls of this process as the file system gives them: "nfs" where an exclusive flock
+// needs a descriptor open for writing, as on NFS; "none" where no lock can be had (ENOLCK); empty
+// where the kernel's own apply. Set by the tests that run this program under tests/lock_shim.c.
+QByteArray lockCalls()
+{
+    return qgetenv("VELMORA2_LOCK_CALLS");
+}
 } // namespace
 
 class SettingsTest : public QObject
@@ -38,8 +56,14 @@ private Q_SLOTS:
     void notASettingsFile();
     void storeNeverOutgrowsTheReader_data();
     void storeNeverOutgrowsTheReader();
-    void twoProgramsStoringAtOnceLoseNothing();
+    void valueThatWouldNotReadBackIsRefused_data();
+    void valueThatWouldNotReadBackIsRefused();
+    void programsStoringAtOnceLoseNothing_data();
+    void programsStoringAtOnceLoseNothing();
     void lockHeldTooLongIsSaid();
+    void linkedFilesShareOneLock();
+    void folderWritableButNotReadable();
+    void storesWhereLocksFail();
     void relativeFoldersIgnored();
 
 private:
@@ -104,7 +128,8 @@ void SettingsTest::storedKeyReadsBack()
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
     // Readable by the user alone, also where it was readable by others before.
     QCOMPARE(fileMode(file), 0600);
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList {QStringLiteral("velmora2.conf")});
+    QCOMPARE(filesIn(QFileInfo(file).path()), storedFiles);
+    QCOMPARE(fileMode(SettingsFile::LockFileName(file)), 0600);
 }
 
 void SettingsTest::valuesRead_data()
@@ -271,61 +296,102 @@ void SettingsTest::storeNeverOutgrowsTheReader()
     }
 }
 
-void SettingsTest::twoProgramsStoringAtOnceLoseNothing()
+void SettingsTest::valueThatWouldNotReadBackIsRefused_data()
 {
-    // Two processes store settings of their own into one file at the same time, round after
-    // round: every setting each stored is in the file at the end, and no store failed.
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+    const QString lineEnd = QStringLiteral("the value holds a line end");
+    const QString other = QStringLiteral("it reads back another value");
+    QTest::newRow("a line feed, which would add a group") << "a\n[Other]" << lineEnd;
+    QTest::newRow("a carriage return, which would add a setting") << "a\rForecastHost=elsewhere" << lineEnd;
+    QTest::newRow("CR LF at the end") << "abc\r\n" << lineEnd;
+    QTest::newRow("a leading blank") << " abc" << other;
+    QTest::newRow("a trailing tab") << "abc\t" << other;
+    QTest::newRow("wholly in double quotes") << "\"abc\"" << other;
+}
+
+void SettingsTest::valueThatWouldNotReadBackIsRefused()
+{
+    // Refused before anything is written: the file stays as it was, byte for byte, and nothing
+    // but the lock file is left beside it.
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+    const QString file = ForecastSettings::FileName();
+    const QByteArray before = "[General]\r\nTimeoutSeconds=20\r\n";
+    writeFile(file, before);
+    QCOMPARE(SettingsFile::Store(file, QStringLiteral("Note"), value), reason);
+    QCOMPARE(readFile(file), before);
+    for (const QString &left : filesIn(QFileInfo(file).path()))
+        QVERIFY2(storedFiles.contains(left), qPrintable(left));
+    QCOMPARE(SettingsFile::Read(file).Value(QStringLiteral("Note")), std::nullopt);
+}
+
+void SettingsTest::programsStoringAtOnceLoseNothing_data()
+{
+    QTest::addColumn<int>("writers");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<bool>("throughLinks");
+    QTest::newRow("8 programs, 200 rounds each") << 8 << 200 << false;
+    QTest::newRow("2 programs, through two folders linked to one file") << 2 << 150 << true;
+}
+
+void SettingsTest::programsStoringAtOnceLoseNothing()
+{
+    // Programs store settings of their own into one file at the same time, round after round:
+    // every setting each stored is in the file at the end, and none was refused, though the
+    // lock is taken in turns thousands of times. With `throughLinks` each reaches the file
+    // through a settings folder of its own, whose velmora2.conf links to it.
+    QFETCH(int, writers);
+    QFETCH(int, rounds);
+    QFETCH(bool, throughLinks);
     const QString file = ForecastSettings::FileName();
     writeFile(file, "[General]\nTimeoutSeconds=20\n");
-    constexpr int rounds = 150;
     std::vector<pid_t> children;
-    for (const char program : {'A', 'B'}) {
+    for (int writer = 0; writer < writers; ++writer) {
+        QString path = file;
+        if (throughLinks) {
+            path = config_.filePath(QStringLiteral("folder%1/velmora2.conf").arg(writer));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile::remove(path);
+            QVERIFY(QFile::link(file, path));
+        }
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            int failed = 0;
+            int refused = 0;
             for (int round = 0; round < rounds; ++round) {
-                const QString name = QStringLiteral("%1%2").arg(QLatin1Char(program)).arg(round);
-                failed += !SettingsFile::Store(file, name, QString::number(round)).isEmpty();
+                const QString name = QStringLiteral("W%1R%2").arg(writer).arg(round);
+                refused += !SettingsFile::Store(path, name, QString::number(round)).isEmpty();
             }
-            ::_exit(failed == 0 ? 0 : 1);
+            ::_exit(refused == 0 ? 0 : 1);
         }
         children.push_back(child);
     }
+    int refusing = 0;
     for (const pid_t child : children) {
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a store failed");
+        refusing += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    QCOMPARE(refusing, 0);
     const SettingsFile settings = SettingsFile::Read(file);
     int lost = 0;
-    for (const char program : {'A', 'B'}) {
+    for (int writer = 0; writer < writers; ++writer) {
         for (int round = 0; round < rounds; ++round)
-            lost += settings.Value(QStringLiteral("%1%2").arg(QLatin1Char(program)).arg(round))
-                != QString::number(round);
+            lost += settings.Value(QStringLiteral("W%1R%2").arg(writer).arg(round)) != QString::number(round);
     }
     QCOMPARE(lost, 0);
     QCOMPARE(settings.Value(QStringLiteral("TimeoutSeconds")), QStringLiteral("20"));
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList {QStringLiteral("velmora2.conf")});
+    QCOMPARE(filesIn(QFileInfo(file).path()), storedFiles);
 }
 
 void SettingsTest::lockHeldTooLongIsSaid()
 {
-    // Another program holds the folder's lock: the store waits for it, then says so, and the
-    // file is as it was.
+    // Another program holds the lock and does not go on: the store waits for it, then says
+    // so, and the file is as it was.
     const QString file = ForecastSettings::FileName();
     writeFile(file, "[General]\n");
-    const int folder = ::open(QFile::encodeName(QFileInfo(file).path()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(folder >= 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        ::flock(folder, LOCK_EX);
-        ::sleep(30);
-        ::_exit(0);
-    }
-    ::close(folder);
-    QTest::qWait(200);
+    StoppedLockHolder holder(file);
     QElapsedTimer waited;
     waited.start();
     const QString said = resultOf([] {
@@ -333,13 +399,95 @@ void SettingsTest::lockHeldTooLongIsSaid()
         return QString();
     });
     const qint64 elapsed = waited.elapsed();
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
     QCOMPARE(
         said,
         QStringLiteral("The key cannot be saved in %1: another program kept it locked for over 5 seconds").arg(file));
     QVERIFY2(elapsed >= SettingsFile::LockWaitMilliseconds, qPrintable(QString::number(elapsed)));
     QCOMPARE(readFile(file), QByteArray("[General]\n"));
+    // The wait given up on lets the lock go as soon as it has it: once the holder has ended,
+    // the next store goes through.
+    holder.End();
+    QCOMPARE(SettingsFile::Store(file, QStringLiteral("Note"), QStringLiteral("after")), QString());
+}
+
+void SettingsTest::linkedFilesShareOneLock()
+{
+    // Two settings folders whose velmora2.conf link to one file (a dotfile manager, a shared
+    // home): one lock file, beside the file itself.
+    const QString real = config_.filePath(QStringLiteral("dotfiles/velmora2.conf"));
+    writeFile(real, "[General]\n");
+    const QString first = config_.filePath(QStringLiteral("a/velmora2.conf"));
+    const QString second = config_.filePath(QStringLiteral("b/velmora2.conf"));
+    for (const QString &link : {first, second}) {
+        QDir().mkpath(QFileInfo(link).path());
+        QVERIFY(QFile::link(real, link));
+    }
+    QCOMPARE(SettingsFile::LockFileName(first), real + QStringLiteral(".lock"));
+    QCOMPARE(SettingsFile::LockFileName(second), real + QStringLiteral(".lock"));
+    // Held through the one, it is held for the other.
+    StoppedLockHolder holder(first);
+    QCOMPARE(SettingsFile::Store(second, QStringLiteral("Note"), QStringLiteral("x")),
+             QStringLiteral("another program kept it locked for over 5 seconds"));
+}
+
+void SettingsTest::folderWritableButNotReadable()
+{
+    // A folder that its owner may enter and write but not list (0300) takes the lock file and
+    // the new file all the same. Root may list any folder, so as root the store runs as nobody.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.filePath(QStringLiteral("home/velmora2"));
+    const QString file = folder + QStringLiteral("/velmora2.conf");
+    QVERIFY(QDir().mkpath(folder));
+    const bool root = ::geteuid() == 0;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (root) {
+        QVERIFY(nobody);
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0711), 0);
+        for (const QString &path : {base.filePath(QStringLiteral("home")), folder})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(2);
+        // Not readable indeed, for whoever stores.
+        if (::opendir(QFile::encodeName(folder).constData()) != nullptr)
+            ::_exit(3);
+        ::_exit(SettingsFile::Store(file, QStringLiteral("ForecastApiKey"), key).isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    QCOMPARE(SettingsFile::Read(file).Value(QStringLiteral("ForecastApiKey")), key);
+    QCOMPARE(filesIn(folder), storedFiles);
+}
+
+void SettingsTest::storesWhereLocksFail()
+{
+    // Run under tests/lock_shim.c only (the tests settings_nfs_locks and settings_no_locks).
+    const QByteArray calls = lockCalls();
+    if (calls.isEmpty())
+        QSKIP("the lock calls are the kernel's own here; see the tests settings_*_locks");
+    // The shim is in place: a lock on a descriptor open for reading only fails as on NFS (the
+    // folder lock of earlier releases), or no lock can be had at all.
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    const int readOnly = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    QVERIFY(readOnly >= 0);
+    const int locked = ::flock(readOnly, LOCK_EX | LOCK_NB);
+    const int error = errno;
+    ::close(readOnly);
+    QCOMPARE(locked, -1);
+    QCOMPARE(error, calls == "nfs" ? EBADF : ENOLCK);
+    if (calls == "none")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without a lock")));
+    ForecastSettings::StoreApiKey(key);
+    QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
 }
 
 void SettingsTest::relativeFoldersIgnored()

@@ -86,10 +86,10 @@ QString serviceAndKey(const ForecastSettings &settings)
 
 // Writes one general setting into the settings file, and checks that it reads back as written.
 // `what` names the setting in the message of the Exception raised when it cannot be saved.
-void storeSetting(const QString &key, const QString &value, const QString &what)
+void storeSetting(const QString &key, const QString &value, const QString &what, const TransferWait &wait)
 {
     const QString fileName = ForecastSettings::FileName();
-    if (const QString reason = SettingsFile::Store(fileName, key, value); !reason.isEmpty())
+    if (const QString reason = SettingsFile::Store(fileName, key, value, wait); !reason.isEmpty())
         throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, reason));
 }
 
@@ -173,15 +173,15 @@ ForecastSettings ForecastSettings::Read()
     return settings;
 }
 
-void ForecastSettings::StoreApiKey(const QString &key)
+void ForecastSettings::StoreApiKey(const QString &key, const TransferWait &wait)
 {
-    storeSetting(QStringLiteral("ForecastApiKey"), key, QStringLiteral("The key"));
+    storeSetting(QStringLiteral("ForecastApiKey"), key, QStringLiteral("The key"), wait);
 }
 
-void ForecastSettings::StoreOpenMeteoSource()
+void ForecastSettings::StoreOpenMeteoSource(const TransferWait &wait)
 {
     storeSetting(QStringLiteral("ForecastSource"), sources().key(ForecastSource::OpenMeteo),
-                 QStringLiteral("The choice of Open-Meteo"));
+                 QStringLiteral("The choice of Open-Meteo"), wait);
 }
 
 bool IsUsableKey(const QString &key)

@@ -55,13 +55,14 @@ struct ForecastSettings
     /// but cannot be read (see SettingsFile::Read), or the host, timeout or source is not usable.
     static ForecastSettings Read();
     /// Puts `key` into the settings file as ForecastApiKey, keeping every other line byte for
-    /// byte, and replaces the file at once, readable by the user alone (see SettingsFile::Write).
-    /// Raises "The key cannot be saved in F: REASON" when it cannot be written or does not read
-    /// back as written; the old file is then unchanged.
-    static void StoreApiKey(const QString &key);
+    /// byte, and replaces the file at once, readable by the user alone, waiting for another
+    /// program's store through `wait` (see SettingsFile::Store). Raises "The key cannot be saved
+    /// in F: REASON" when it cannot be written or does not read back as written; the old file is
+    /// then unchanged. Raises EAbort when the wait was stopped.
+    static void StoreApiKey(const QString &key, const TransferWait &wait = {});
     /// Puts ForecastSource=open-meteo into the settings file, as StoreApiKey puts the key;
     /// raises "The choice of Open-Meteo cannot be saved in F: REASON".
-    static void StoreOpenMeteoSource();
+    static void StoreOpenMeteoSource(const TransferWait &wait = {});
     /// The settings file's path.
     static QString FileName();
 };

@@ -268,12 +268,7 @@ DownloadResult download(const QString &url, QFile &file, const DownloadLimits &l
     // keep painting meanwhile.
     CURLcode code = CURLE_OK;
     const auto job = [&](std::stop_token stop) { code = performUntilStopped(c, stop); };
-    bool completed = true;
-    if (wait)
-        completed = wait(job);
-    else
-        job(std::stop_token());
-    if (!completed)
+    if (!RunThrough(wait, job))
         return failed(DownloadStatus::Cancelled, {});
 
     if (code != CURLE_OK) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/transfer_wait.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <chrono>
-#include <functional>
-#include <stop_token>
 
 /// How a download ended.
 enum class DownloadStatus {
@@ -44,11 +44,6 @@ struct DownloadLimits
     qint64 maxBytes = 4 << 20;
     long maxRedirects = 3;
 };
-
-/// How a download waits for the network: runs `job` (on a thread of its own, or this one) and
-/// returns true when it ended by itself, false when it was asked to stop through its token.
-/// The program's windows give one that keeps them painting, busy (RunWhileBusy).
-using TransferWait = std::function<bool(const std::function<void(std::stop_token stop)> &job)>;
 
 /// Fetches `url` (http or https; the peer's certificate and name are checked) with a GET into
 /// the open `file`, following redirects to http or https only (from an https URL to https

@@ -1,20 +1,18 @@
 #include "platform/settings_file.h"
 
 #include "platform/exception.h"
+#include "platform/file_lock.h"
 #include "platform/logging.h"
 #include "platform/system_error.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,75 +104,37 @@ QString makeFolder(const QString &folder)
     return {};
 }
 
-// Holds an exclusive lock on a folder (flock, released also when the program ends), so that one
-// program at a time edits the files in it; taken within `waitMilliseconds`, else not held.
-class FolderLock
-{
-public:
-    FolderLock(const QString &folder, int waitMilliseconds)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd_ < 0) {
-            error_ = SystemError::FromErrno(errno).text;
-            return;
-        }
-        QDeadlineTimer deadline(waitMilliseconds);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                error_ = SystemError::FromErrno(errno).text;
-                return;
-            }
-            if (deadline.hasExpired()) {
-                error_
-                    = QStringLiteral("another program kept it locked for over %1 seconds").arg(waitMilliseconds / 1000);
-                return;
-            }
-            QThread::msleep(10);
-        }
-    }
-    ~FolderLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // releases the lock
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-    /// Why the lock is not held; empty when it is.
-    const QString &Error() const { return error_; }
-
-private:
-    int fd_;
-    QString error_;
-};
 } // namespace
 
 SettingsFile SettingsFile::Read(const QString &fileName)
 {
-    SettingsFile settings(fileName);
     std::optional<QByteArray> content = readRegularFile(fileName);
-    if (!content)
-        return settings;
+    return content ? Parse(fileName, *content) : SettingsFile(fileName);
+}
+
+SettingsFile SettingsFile::Parse(const QString &fileName, QByteArray content)
+{
+    SettingsFile settings(fileName);
     // Another encoding's byte order mark: written as UTF-8 lines into it, the file would be
     // neither.
     for (const QByteArrayView mark :
          {QByteArrayView("\xFF\xFE"), QByteArrayView("\xFE\xFF"), QByteArrayView("\0\0\xFE\xFF", 4)}) {
-        if (content->startsWith(mark))
+        if (content.startsWith(mark))
             cannotRead(fileName, QStringLiteral("it is written in UTF-16 or UTF-32, not in UTF-8"));
     }
-    if (content->startsWith(byteOrderMark)) {
+    if (content.startsWith(byteOrderMark)) {
         settings.byteOrderMark_ = true;
-        content->remove(0, byteOrderMark.size());
+        content.remove(0, byteOrderMark.size());
     }
     qsizetype start = 0;
-    while (start < content->size()) {
+    while (start < content.size()) {
         qsizetype end = start;
-        while (end < content->size() && content->at(end) != '\n' && content->at(end) != '\r')
+        while (end < content.size() && content.at(end) != '\n' && content.at(end) != '\r')
             ++end;
         qsizetype next = end;
-        if (next < content->size())
-            next += content->mid(end, 2) == "\r\n" ? 2 : 1;
-        settings.lines_.push_back({content->mid(start, end - start), content->mid(end, next - end)});
+        if (next < content.size())
+            next += content.mid(end, 2) == "\r\n" ? 2 : 1;
+        settings.lines_.push_back({content.mid(start, end - start), content.mid(end, next - end)});
         start = next;
     }
     return settings;
@@ -238,31 +198,70 @@ QByteArray SettingsFile::Content() const
     return content;
 }
 
-QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value)
+QString SettingsFile::LockFileName(const QString &fileName)
 {
+    const QFileInfo file(fileName);
+    const QString resolved = file.exists() ? file.canonicalFilePath() : QString();
+    if (!resolved.isEmpty())
+        return resolved + QStringLiteral(".lock");
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
+    return (folder.isEmpty() ? file.path() : folder) + u'/' + file.fileName() + QStringLiteral(".lock");
+}
+
+QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value, const TransferWait &wait)
+{
+    bool stopped = false;
     const QString reason = [&]() -> QString {
-        const QString folder = QFileInfo(fileName).path();
-        if (QString made = makeFolder(folder); !made.isEmpty())
+        // A line end would end the setting there and make the rest another line.
+        if (value.contains(u'\n') || value.contains(u'\r'))
+            return QStringLiteral("the value holds a line end");
+        if (QString made = makeFolder(QFileInfo(fileName).path()); !made.isEmpty())
             return made;
-        const FolderLock lock(folder, LockWaitMilliseconds);
-        if (!lock.Error().isEmpty())
+        const FileLock lock
+            = FileLock::Take(LockFileName(fileName), std::chrono::milliseconds(LockWaitMilliseconds), wait);
+        switch (lock.GetState()) {
+        case FileLock::State::Held:
+            break;
+        case FileLock::State::Unsupported:
+            qCWarning(lcSettings) << "storing" << key << "in" << fileName
+                                  << "without a lock: the file system cannot lock:" << lock.Error();
+            break;
+        case FileLock::State::Failed:
             return lock.Error();
-        SettingsFile file = Read(fileName);
+        case FileLock::State::TimedOut:
+            return QStringLiteral("another program kept it locked for over %1 seconds")
+                .arg(LockWaitMilliseconds / 1000);
+        case FileLock::State::Stopped:
+            stopped = true;
+            return QStringLiteral("the wait for another program's lock was stopped");
+        }
+        const std::optional<QByteArray> before = readRegularFile(fileName);
+        SettingsFile file = before ? Parse(fileName, *before) : SettingsFile(fileName);
         file.SetValue(key, value);
-        // Never a file that the reader would then refuse.
+        // Never a file that the reader would then refuse, or that would read another value.
         const QByteArray content = file.Content();
         if (content.size() > MaxSize)
             return QStringLiteral("the file would grow larger than %1 KiB").arg(MaxSize / 1024);
+        if (Parse(fileName, content).Value(key) != value)
+            return QStringLiteral("it reads back another value");
         if (QString written = file.Write(content); !written.isEmpty())
             return written;
-        if (Read(fileName).Value(key) != value)
+        // A second check, on what the disk now holds.
+        if (Read(fileName).Value(key) != value) {
+            if (before)
+                file.Write(*before);
+            else
+                QFile::remove(fileName);
             return QStringLiteral("it reads back another value");
+        }
         return {};
     }();
     if (reason.isEmpty())
         qCDebug(lcSettings) << "stored" << key << "in" << fileName;
     else
         qCWarning(lcSettings) << "cannot store" << key << "in" << fileName << ":" << reason;
+    if (stopped)
+        throw EAbort();
     return reason;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/transfer_wait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,7 +28,7 @@ class SettingsFile
 public:
     /// The largest settings file that is read, and that a store makes.
     static constexpr qint64 MaxSize = 64 * 1024;
-    /// How long a store waits for another program's store into the same folder to end.
+    /// How long a store waits for another program's store into the same file to end.
     static constexpr int LockWaitMilliseconds = 5000;
 
     /// Reads `fileName`; a file that does not exist reads as an empty one. Raises an Exception
@@ -40,16 +42,26 @@ public:
     /// The general setting `key`, or nothing when the file does not set it.
     std::optional<QString> Value(const QString &key) const;
 
+    /// The lock file of stores into `fileName`: beside the file the path leads to through its
+    /// links, named after it with ".lock" added, so that every path to one file shares it.
+    static QString LockFileName(const QString &fileName);
+
     /// Makes `value` the general setting `key` of the file `fileName`: rewrites each line that
-    /// sets it, else adds one at the start of the general settings, and replaces the file at
-    /// once (through the file a link points to, the link kept), readable and writable by the user
-    /// alone, then reads it back. Missing folders are made for the user alone. One store at a
-    /// time: it holds a lock on the file's folder from reading to reading back, waiting up to
-    /// LockWaitMilliseconds for another's. Returns why it failed, empty when stored: a file that
-    /// would grow larger than MaxSize, whose owner may not write it, that reads back another
-    /// value, a lock not had in time, a write that failed. On failure the old file is unchanged
-    /// and nothing is left beside it. Raises as Read does for a file that cannot be read.
-    static QString Store(const QString &fileName, const QString &key, const QString &value);
+    /// sets it, else adds one at the start of the general settings, checks in memory that the
+    /// new text reads `value` back, replaces the file at once (through the file a link points
+    /// to, the link kept; a hard link is replaced, not written through), readable and writable
+    /// by the user alone, then reads it back from the disk, putting the old text back when that
+    /// differs. Missing folders are made for the user alone. One store at a time: it holds the
+    /// lock on LockFileName (see FileLock) from reading to reading back, waiting for another
+    /// program's store through `wait` (empty: on this thread) for at most LockWaitMilliseconds;
+    /// where the file system cannot lock it stores without the lock, and logs so. Returns why
+    /// it failed, empty when stored: a value with a line end, or that would read back another
+    /// value; a file that would grow larger than MaxSize, or whose owner may not write it; a
+    /// lock not had in time; a write that failed. On failure the old file is unchanged and
+    /// nothing but the lock file is left beside it. Raises EAbort when `wait` was stopped
+    /// (nothing stored), and as Read does for a file that cannot be read.
+    static QString Store(const QString &fileName, const QString &key, const QString &value,
+                         const TransferWait &wait = {});
 
 private:
     struct Line
@@ -59,6 +71,9 @@ private:
     };
 
     explicit SettingsFile(const QString &fileName) : fileName_(fileName) {}
+    /// The settings `content` holds under the file's grammar; raises as Read does for a text in
+    /// UTF-16 or UTF-32.
+    static SettingsFile Parse(const QString &fileName, QByteArray content);
     void SetValue(const QString &key, const QString &value);
     QByteArray Content() const;
     QString Write(const QByteArray &content) const;
