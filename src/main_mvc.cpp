@@ -76,7 +76,13 @@ void TForm1::btnGetWeatherDataClick(QObject *)
             settings.ForecastApiKey = chosen->key;
         }
     }
+    // A place that holds the key (pasted into the wrong field) goes to no service, whichever
+    // is asked: the key is sent only where it belongs, and shown nowhere.
     const QString place = edtwCity->Text();
+    if (HoldsKey(place, settings.ForecastApiKey))
+        throw Exception(QStringLiteral("The place \"%1\" holds your key of the forecast service; Velmora 2 does not "
+                                       "send it as a place")
+                            .arg(OutsideText(place, settings.ForecastApiKey)));
 
     // 3. The answer, into XMLWeatherData.
     const bool openMeteo = settings.Source == ForecastSource::OpenMeteo;
@@ -152,11 +158,11 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
 {
     // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
     ForecastEndpoint endpoint = FirstEndpoint(Settings, RefusedByDaily);
-    FetchedAnswer answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
+    FetchedAnswer answer = FetchForecast(RequestUrl(Settings, endpoint, Place), endpoint, Settings);
     if (FallsBackToThreeHour(Settings, endpoint, answer.result)) {
         RefusedByDaily.Add(Settings);
         endpoint = ForecastEndpoint::ThreeHour;
-        answer = FetchForecast(RequestUrl(Settings, endpoint, Place), Settings);
+        answer = FetchForecast(RequestUrl(Settings, endpoint, Place), endpoint, Settings);
     }
 
     if (RefusesKey(endpoint, answer.result))
@@ -174,17 +180,21 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
 QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings)
 {
     // The place, by Open-Meteo's place search; a failed search ends the click after its box.
-    const FetchedAnswer search = FetchForecast(RequestUrl(Settings, ForecastEndpoint::PlaceSearch, Place), Settings);
-    if (ReportDownloadFailure(search.result, {}, ForecastEndpoint::PlaceSearch))
+    // No key is sent to Open-Meteo; the one in the file is still masked in every message.
+    const QString &key = Settings.ForecastApiKey;
+    const FetchedAnswer search = FetchForecast(RequestUrl(Settings, ForecastEndpoint::PlaceSearch, Place),
+                                               ForecastEndpoint::PlaceSearch, Settings);
+    if (ReportDownloadFailure(search.result, key, ForecastEndpoint::PlaceSearch))
         throw EAbort();
     const std::optional<FoundPlace> found = ReadPlaceSearch(search.text);
     if (!found)
-        throw Exception(QStringLiteral("No place named \"%1\" was found.").arg(OutsideText(Place, {})));
+        throw Exception(QStringLiteral("No place named \"%1\" was found.").arg(OutsideText(Place, key)));
 
     // Its forecast, asked only after the search has answered, as a document of the daily
     // forecast's shape.
-    const FetchedAnswer forecast = FetchForecast(OpenMeteoUrl(Settings, found->latitude, found->longitude), Settings);
-    if (ReportDownloadFailure(forecast.result, {}, ForecastEndpoint::OpenMeteo))
+    const FetchedAnswer forecast = FetchForecast(OpenMeteoUrl(Settings, found->latitude, found->longitude),
+                                                 ForecastEndpoint::OpenMeteo, Settings);
+    if (ReportDownloadFailure(forecast.result, key, ForecastEndpoint::OpenMeteo))
         throw EAbort();
     const QByteArray daily = OpenMeteoToDaily(forecast.text, *found);
     XMLWeatherData->LoadFromXML(daily);
@@ -219,7 +229,8 @@ bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &
     return true;
 }
 
-TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSettings &Settings)
+TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, ForecastEndpoint Asked,
+                                            const ForecastSettings &Settings)
 {
     const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
     if (temporary.error.code != 0) {
@@ -231,6 +242,7 @@ TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, const ForecastSe
     DownloadLimits limits;
     limits.timeout = Settings.Timeout;
     limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
+    limits.maxBytes = LargestAnswer(Asked);
     FetchedAnswer answer;
     answer.result = UrlDownloadToFile(URL, *temporary.file, limits, RunWhileBusy);
     // The file as written, read through the descriptor that made it.

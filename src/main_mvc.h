@@ -44,9 +44,10 @@ private:
     /// Shows the box for a failed download of `Asked` and returns true; false for a download
     /// that succeeded. A cancelled download (Escape, or the program ending) raises EAbort.
     bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);
-    /// Downloads `URL` into a new temporary file and reads it back; shows no box for a failed
-    /// download. When no temporary file can be made it says why and ends the click with EAbort.
-    FetchedAnswer FetchForecast(const QString &URL, const ForecastSettings &Settings);
+    /// Downloads `URL`, which asks `Asked`, into a new temporary file (up to the endpoint's
+    /// LargestAnswer) and reads it back; shows no box for a failed download. When no temporary
+    /// file can be made it says why and ends the click with EAbort.
+    FetchedAnswer FetchForecast(const QString &URL, ForecastEndpoint Asked, const ForecastSettings &Settings);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);
     /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void numbersShownAsWritten();
     void withoutKeyFromTheDialog();
     void keyInTheFileIsNeverSent();
+    void keyInThePlaceIsNeverSent_data();
+    void keyInThePlaceIsNeverSent();
     void failures_data();
     void failures();
     void creditOnlyForOpenMeteo();
@@ -478,6 +480,39 @@ void OpenMeteoTest::keyInTheFileIsNeverSent()
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
 }
 
+void OpenMeteoTest::keyInThePlaceIsNeverSent_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("shown");
+    const QString key = ForecastFixture::apiKey;
+    QTest::newRow("pasted, Open-Meteo") << "open-meteo" << key << "********";
+    QTest::newRow("in capitals after a name, Open-Meteo")
+        << "open-meteo" << QStringLiteral("Utrecht ") + key.toUpper() << "Utrecht ********";
+    QTest::newRow("split by blanks, the forecast service")
+        << "auto" << key.left(16) + QStringLiteral(" ") + key.mid(16) << "********";
+}
+
+void OpenMeteoTest::keyInThePlaceIsNeverSent()
+{
+    // The file holds the key; a place that holds it goes to no service, and the box masks it.
+    QFETCH(QString, source);
+    QFETCH(QString, place);
+    QFETCH(QString, shown);
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(),
+              standInSettings(fixture,
+                              "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1()
+                                  + "\nForecastSource=" + source.toLatin1() + "\n"));
+    fixture.Ask(place);
+    QCOMPARE(fixture.boxes.texts(),
+             QStringList {QStringLiteral("The place \"%1\" holds your key of the forecast service; Velmora 2 does "
+                                         "not send it as a place.")
+                              .arg(shown)});
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QVERIFY(Form2->isHidden());
+}
+
 void OpenMeteoTest::failures_data()
 {
     QTest::addColumn<QString>("place");
@@ -494,6 +529,9 @@ void OpenMeteoTest::failures_data()
         << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
     QTest::newRow("503") << "Utrecht" << 503 << QByteArray() << searchOnly
                          << "503 Service Unavailable: The service is overloaded";
+    QTest::newRow("an answer past 1 MiB")
+        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray(1 << 20, ' ') + "]}}" << both
+        << "The answer is larger than 1 MiB";
     QTest::newRow("broken forecast") << "Utrecht" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
                                      << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
 }

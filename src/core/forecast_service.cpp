@@ -190,6 +190,12 @@ bool IsUsableKey(const QString &key)
     return form.match(key).hasMatch();
 }
 
+qint64 LargestAnswer(ForecastEndpoint endpoint)
+{
+    const bool openMeteo = endpoint == ForecastEndpoint::PlaceSearch || endpoint == ForecastEndpoint::OpenMeteo;
+    return openMeteo ? 1 << 20 : 4 << 20;
+}
+
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place)
 {
     // The place goes to the service exactly as typed: percent-encoded as UTF-8, so that no
@@ -286,6 +292,11 @@ QString MaskKey(const QString &text, const QString &apiKey)
         key = apiKey;
     }
     return QString(text).replace(echo, QStringLiteral("********"));
+}
+
+bool HoldsKey(const QString &text, const QString &apiKey)
+{
+    return MaskKey(text, apiKey) != text;
 }
 
 QString OutsideText(const QString &text, const QString &apiKey)

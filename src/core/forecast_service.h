@@ -70,6 +70,12 @@ struct ForecastSettings
 /// Whether `key` is a key of the service: 32 characters 0-9 and a-f.
 bool IsUsableKey(const QString &key);
 
+/// The largest answer of `endpoint` that is read, far above any real one (the forecast
+/// service's sixteen days are about 10 KB, Open-Meteo's seven about 1 KB), so that an answer
+/// of any size costs little memory and time: 4 MiB of the forecast service's XML, 1 MiB of
+/// Open-Meteo's JSON.
+qint64 LargestAnswer(ForecastEndpoint endpoint);
+
 /// The URL that asks `endpoint` for `place` (sent as typed, percent-encoded as UTF-8): three
 /// days of the daily forecast, all steps of the 3-hour one, or Open-Meteo's place search (in
 /// Dutch) for "place" or "place, narrowing": its best match (count=1) without a narrowing; with
@@ -108,6 +114,9 @@ bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result);
 /// `text` with every echo of `apiKey` replaced by "********": the key as it is, in any letter
 /// case, percent-encoded, and with blanks or default-ignorable characters between its characters.
 QString MaskKey(const QString &text, const QString &apiKey);
+
+/// Whether `text` holds `apiKey` in any of the forms MaskKey masks; false for an empty key.
+bool HoldsKey(const QString &text, const QString &apiKey);
 
 /// A text from outside (the service's status line or message, a value of its answer) as it may
 /// be shown: the key masked, cut after 500 characters with "…".
