@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void errorBoxText_data();
     void errorBoxText();
     void foreignExceptionShowsEmptyBox();
+    void outOfMemorySaysSo();
     void abortIsSilentAndProgramRunsOn();
     void closingMainWindowEndsLoopWhileForecastShows();
     void boxShowsMarkupAsPlainText();
@@ -97,6 +99,15 @@ void ApplicationTest::foreignExceptionShowsEmptyBox()
     RecordedMessageBoxes boxes;
     clickRunning([] { throw std::runtime_error("not one of ours"); });
     QCOMPARE(boxes.texts(), QStringList({QString()}));
+}
+
+void ApplicationTest::outOfMemorySaysSo()
+{
+    Application->SetTitle(QStringLiteral("Velmora 2"));
+    RecordedMessageBoxes boxes;
+    clickRunning([] { throw std::bad_alloc(); });
+    QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Out of memory.")}));
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
 }
 
 void ApplicationTest::abortIsSilentAndProgramRunsOn()

@@ -8,6 +8,11 @@
 #include <QFontDatabase>
 
 #include <csignal>
+#include <cstdio>
+#include <new>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 TApplication *Application = nullptr;
 
@@ -21,11 +26,51 @@ void registerTahoma()
     if (QFileInfo::exists(tahoma))
         QFontDatabase::addApplicationFont(tahoma);
 }
+
+// Qt ends the process (abort, status 134) from inside QGuiApplication's constructor when no
+// platform plugin can reach a display, after messages of its own about plugins. While the
+// constructor runs, Qt's messages are held back; at its fatal one the program says in one line
+// why it cannot start and ends with status 1, as for any failed start. Otherwise the messages
+// are passed on once the constructor has run.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QtMessageHandler passOn = nullptr;
+std::vector<HeldMessage> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("no display: run Velmora 2 in a desktop session\n", stderr);
+        ::_exit(1);
+    }
+    heldMessages.push_back({type, context.category, text});
+}
+
+int &holdStartMessages(int &argc)
+{
+    passOn = qInstallMessageHandler(holdMessage);
+    return argc;
+}
+
+void passOnStartMessages()
+{
+    qInstallMessageHandler(passOn);
+    for (const HeldMessage &held : std::exchange(heldMessages, {})) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+        qt_message_output(held.type, context, held.text);
+    }
+}
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv), title_(TitleFromExecutable(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")))
+    : QApplication(holdStartMessages(argc), argv),
+      title_(TitleFromExecutable(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")))
 {
+    passOnStartMessages();
     Application = this;
     // Only closing the main window ends the program; the forecast window merely hides.
     setQuitOnLastWindowClosed(false);
@@ -79,6 +124,8 @@ void TApplication::HandleException() noexcept
         } catch (const EAbort &) {
         } catch (const Exception &e) {
             ShowException(e);
+        } catch (const std::bad_alloc &) {
+            ShowException(Exception(QStringLiteral("Out of memory")));
         } catch (...) {
             ShowException(Exception(QString()));
         }

@@ -26,6 +26,8 @@ class TApplication : public QApplication
 public:
     /// Takes Qt's own command-line options from argc/argv and reads nothing else of them. A
     /// write beyond the process's file size limit then fails (EFBIG) instead of ending it.
+    /// Without a display to show windows on, prints "no display: run Velmora 2 in a desktop
+    /// session" and ends the process with status 1, where Qt would abort.
     TApplication(int &argc, char **argv);
     /// Destroys the owned windows, the last created first.
     ~TApplication() override;
@@ -59,8 +61,9 @@ public:
     /// empty and its last character sorts after ".", the title as caption, the stop icon.
     void ShowException(const Exception &e);
 
-    /// To be called inside a catch block: drops an EAbort, shows any other Exception, and
-    /// shows an empty box for anything thrown that is not of the Exception family.
+    /// To be called inside a catch block: drops an EAbort, shows any other Exception, says
+    /// "Out of memory" for std::bad_alloc, and shows an empty box for anything else thrown
+    /// that is not of the Exception family.
     void HandleException() noexcept;
 
 private:
