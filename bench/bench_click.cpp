@@ -3,16 +3,20 @@
 // the click of a free key (the daily forecast refused, the 3-hour one asked and folded) against
 // libcurl fetching both answers; and the click without a key (Open-Meteo's place search, then its
 // forecast turned into a daily document) against libcurl fetching the same two answers; and how
-// soon the windows take input again after Escape during a click.
+// soon the windows take input again after Escape during a click; and what an Open-Meteo answer of
+// 3.9 MiB costs the click in time, stall and memory.
 
 #include "forecast_fixture.h"
 #include "platform/busy.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <algorithm>
 
 namespace {
 size_t keep(char *data, size_t size, size_t count, void *body)
@@ -138,6 +142,83 @@ void BM_KeylessClick_CurlAlone(benchmark::State &state)
             state.SkipWithError("libcurl did not fetch both answers");
     }
 }
+// The largest peak of resident memory (VmHWM), in bytes, since the last ResetPeakMemory.
+double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// An answer of Open-Meteo's daily forecast of `bytes` or a little more, of small values: what
+// a broken or hostile service may send instead of its 1 KB.
+QByteArray hugeOpenMeteoAnswer(qsizetype bytes)
+{
+    const qsizetype days = bytes / 30;
+    QByteArray time, code, lowest, highest, wind;
+    for (qsizetype i = 0; i < days; ++i) {
+        const char *comma = i == 0 ? "" : ",";
+        time += comma + QByteArrayLiteral("\"2026-12-15\"");
+        code += comma + QByteArrayLiteral("3");
+        lowest += comma + QByteArrayLiteral("1.5");
+        highest += comma + QByteArrayLiteral("7.5");
+        wind += comma + QByteArrayLiteral("4.25");
+    }
+    return "{\"daily\":{\"time\":[" + time + "],\"weather_code\":[" + code + "],\"temperature_2m_min\":[" + lowest
+        + "],\"temperature_2m_max\":[" + highest + "],\"wind_speed_10m_max\":[" + wind + "]}}";
+}
+
+// A click without a key whose forecast answer is 3.9 MiB (below the 4 MiB that all answers
+// once had as their limit; Open-Meteo's are now refused past 1 MiB): how long it takes, the
+// longest time the windows go without running a timer (the stall), and how much the peak of
+// resident memory grows.
+void BM_HugeKeylessAnswerClick(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    useOpenMeteo(fixture);
+    const QByteArray answer = hugeOpenMeteoAnswer(qsizetype(3.9 * (1 << 20)));
+    fixture.service.ServeDocument(answer);
+    qint64 longestStall = 0;
+    double peakGrowth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.boxes.boxes.clear();
+        resetPeakMemory();
+        const double before = peakMemory();
+        QElapsedTimer since;
+        since.start();
+        qint64 lastTick = 0;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, since.elapsed() - lastTick);
+            lastTick = since.elapsed();
+        });
+        ticks.start();
+        state.ResumeTiming();
+        fixture.Ask(QStringLiteral("Utrecht"));
+        state.PauseTiming();
+        longestStall = std::max(longestStall, since.elapsed() - lastTick);
+        peakGrowth = std::max(peakGrowth, peakMemory() - before);
+        state.ResumeTiming();
+    }
+    state.counters["answer_bytes"] = double(answer.size());
+    state.counters["stall_ms"] = double(longestStall);
+    state.counters["peak_growth_MiB"] = peakGrowth / (1 << 20);
+    state.SetLabel(fixture.boxes.texts().join(u'|').toStdString());
+}
+
 // Escape 150 ms into a click whose answer never comes: the time from the key press until the
 // windows take input again (the click has ended and the program is no longer busy).
 void BM_CancelToInput(benchmark::State &state)
@@ -166,6 +247,7 @@ BENCHMARK(BM_FreeKeyClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_FreeKeyClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeylessClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HugeKeylessAnswerClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CancelToInput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char *argv[])
