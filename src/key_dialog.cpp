@@ -1,6 +1,7 @@
 #include "key_dialog.h"
 
 #include "forecast_service.h"
+#include "platform/accessibility.h"
 #include "platform/modal_dialog.h"
 #include "platform/password_edit.h"
 
@@ -13,7 +14,13 @@
 
 #include <algorithm>
 
-TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
+namespace {
+// The rule a key follows, as a screen reader says it: in a sentence, without a colon or dashes.
+const QString spokenRule
+    = QStringLiteral("Een sleutel heeft precies 32 tekens, de cijfers 0 tot 9 en de letters a tot f.");
+} // namespace
+
+TKeyDialog::TKeyDialog(QWidget *Owner, const Problem &problem)
     : QDialog(Owner), lblExplanation(new QLabel(this)), edtKey(new TPasswordEdit(this)), lblProblem(new QLabel(this)),
       buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       btnWithoutKey(buttons->addButton(QStringLiteral("Zonder sleutel"), QDialogButtonBox::ActionRole))
@@ -36,11 +43,20 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
             "gebruik.\n\n"
             "De sleutel wordt bewaard in %1 en nergens getoond.")
             .arg(ForecastSettings::FileName()));
+    // What a screen reader says of it: the same, shorter (a refused key says itself that a new
+    // key may not be active yet), without parentheses, quotes and the settings file's path,
+    // which it would spell out symbol by symbol.
+    lblExplanation->setAccessibleName(
+        QStringLiteral("Velmora 2 haalt het weerbericht bij OpenWeatherMap, met een sleutel van 32 tekens. Een "
+                       "gratis sleutel werkt. Maak een account op openweathermap.org en kopieer de sleutel van de "
+                       "pagina API keys. Zonder sleutel komt het weerbericht van Open Meteo, gratis voor niet "
+                       "commercieel gebruik. De sleutel wordt bewaard in uw instellingenbestand en nergens getoond."));
     edtKey->setAccessibleName(QStringLiteral("Sleutel"));
+    // Always there, empty until something is wrong, so that a screen reader's review finds it
+    // the moment it says something; read with the key field, whose description it is.
     lblProblem->setTextFormat(Qt::PlainText);
     lblProblem->setWordWrap(true);
-    lblProblem->setProperty("accessibleNotification", true);
-    lblProblem->hide();
+    lblProblem->setProperty("describes", QVariant::fromValue<QWidget *>(edtKey));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuleren"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TKeyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TKeyDialog::reject);
@@ -60,20 +76,16 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const QString &problem)
     // Never smaller than all of its text needs, also when a problem line appears.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(420);
-    if (!problem.isEmpty())
+    // Opened with a problem, a screen reader says it with the key field, as its description.
+    if (!problem.shown.isEmpty())
         ShowProblem(problem);
 }
 
-void TKeyDialog::ShowProblem(const QString &problem)
+void TKeyDialog::ShowProblem(const Problem &problem)
 {
-    lblProblem->setText(problem);
-    lblProblem->setAccessibleName(problem);
-    // Also the key field's description, which a screen reader says with the focused field:
-    // so the problem the dialog opens with is heard with the field.
-    edtKey->setAccessibleDescription(problem);
-    // Shown anew for each problem: a screen reader speaks a notification when it shows.
-    lblProblem->hide();
-    lblProblem->show();
+    lblProblem->setText(problem.shown);
+    lblProblem->setAccessibleName(problem.spoken);
+    edtKey->setAccessibleDescription(problem.spoken);
     layout()->activate();
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }
@@ -94,27 +106,38 @@ void TKeyDialog::accept()
         QDialog::accept();
         return;
     }
-    ShowProblem(QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: "
-                               "de cijfers 0-9 en de letters a-f."));
+    const Problem wrong {QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: de "
+                                        "cijfers 0-9 en de letters a-f."),
+                         QStringLiteral("Dit is geen bruikbare sleutel. ") + spokenRule};
+    ShowProblem(wrong);
+    // Said at once and alone: the focus stays in the field, which has not changed for a screen
+    // reader, so it would say nothing of its own.
+    AnnounceToScreenReader(this, wrong.spoken);
     edtKey->selectAll();
     edtKey->setFocus();
 }
 
-QString TKeyDialog::UnusableKeyProblem(const QString &fileName)
+TKeyDialog::Problem TKeyDialog::UnusableKeyProblem(const QString &fileName)
 {
-    return QStringLiteral("De sleutel in %1 is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: de "
-                          "cijfers 0-9 en de letters a-f.")
-        .arg(fileName);
+    return {QStringLiteral("De sleutel in %1 is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: de "
+                           "cijfers 0-9 en de letters a-f.")
+                .arg(fileName),
+            QStringLiteral("De sleutel in uw instellingenbestand is geen bruikbare sleutel. ") + spokenRule};
 }
 
-QString TKeyDialog::RefusedKeyProblem()
+TKeyDialog::Problem TKeyDialog::RefusedKeyProblem()
 {
-    return QStringLiteral("De weerdienst heeft de bewaarde sleutel geweigerd: hij is niet geldig, of nog niet actief. "
-                          "Geef een nieuwe sleutel, of kies Annuleren om het met de bewaarde sleutel nog eens te "
-                          "proberen.");
+    const QString retry = QStringLiteral(
+        "Geef een nieuwe sleutel, of kies Annuleren om het met de bewaarde sleutel nog eens te proberen.");
+    return {
+        QStringLiteral("De weerdienst heeft de bewaarde sleutel geweigerd: hij is niet geldig, of nog niet actief. ")
+            + retry,
+        QStringLiteral("De weerdienst heeft de bewaarde sleutel geweigerd, want hij is niet geldig of nog niet "
+                       "actief. ")
+            + retry};
 }
 
-std::optional<TKeyDialog::Answer> TKeyDialog::Ask(QWidget *Owner, const QString &problem)
+std::optional<TKeyDialog::Answer> TKeyDialog::Ask(QWidget *Owner, const Problem &problem)
 {
     TKeyDialog dialog(Owner, problem);
     switch (ExecModal(dialog)) {

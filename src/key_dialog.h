@@ -13,9 +13,11 @@ class QPushButton;
 /// and where to get one, and that without a key the forecast comes from Open-Meteo, in Dutch
 /// like the windows; a field that does not show what is typed; OK, "Zonder sleutel" and
 /// Annuleren (also Escape). OK closes the dialog only for a usable key, and otherwise says what
-/// is wrong, without repeating what was typed. What is wrong shows in a line that a screen
-/// reader announces (a notification, also the key field's description), and the dialog grows
-/// to show all of its text. Nothing typed into the field reaches a screen reader.
+/// is wrong, without repeating what was typed. What is wrong shows in a line below the field,
+/// and the dialog grows to show all of its text. A screen reader hears each thing once, in
+/// sentences without colons and without the settings file's path: opened, the dialog, its
+/// explanation, then the field with what is wrong as its description; after a wrong key, what
+/// is wrong at once and alone. Of what is typed it learns the length, never a character.
 class TKeyDialog : public QDialog
 {
     Q_OBJECT
@@ -31,8 +33,15 @@ public:
         QString key; ///< the key, when one was given
     };
 
+    /// What is wrong with a key: as the dialog shows it, and as a screen reader says it.
+    struct Problem
+    {
+        QString shown;
+        QString spoken;
+    };
+
     /// A dialog owned by `Owner`; `problem`, when not empty, is shown from the start.
-    explicit TKeyDialog(QWidget *Owner, const QString &problem = {});
+    explicit TKeyDialog(QWidget *Owner, const Problem &problem = {});
 
     /// The key as typed or pasted: blanks around it dropped, A-F taken as a-f.
     QString Key() const;
@@ -41,16 +50,16 @@ public:
 
     /// The problem line for a settings file `fileName` whose key is not a usable key; it does
     /// not repeat the key.
-    static QString UnusableKeyProblem(const QString &fileName);
+    static Problem UnusableKeyProblem(const QString &fileName);
     /// The problem line for a stored key that the service refused.
-    static QString RefusedKeyProblem();
+    static Problem RefusedKeyProblem();
 
     /// Asks for the key in a dialog owned by `Owner` that shows `problem` (what is wrong with
     /// the key the settings hold), when there is one; nothing when the user cancels.
-    static std::optional<Answer> Ask(QWidget *Owner, const QString &problem = {});
+    static std::optional<Answer> Ask(QWidget *Owner, const Problem &problem = {});
 
 private:
-    void ShowProblem(const QString &problem);
+    void ShowProblem(const Problem &problem);
 
     // Named as the object names they carry, by which tests find them.
     QLabel *lblExplanation;

@@ -60,9 +60,9 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     ForecastSettings settings = ForecastSettings::Read();
     const bool refused = !settings.ForecastApiKey.isEmpty() && RefusedEverywhere.Contains(settings);
     if (settings.Source != ForecastSource::OpenMeteo && (settings.ForecastApiKey.isEmpty() || refused)) {
-        const QString problem = refused  ? TKeyDialog::RefusedKeyProblem()
-            : settings.UnusableKeyInFile ? TKeyDialog::UnusableKeyProblem(ForecastSettings::FileName())
-                                         : QString();
+        const TKeyDialog::Problem problem = refused ? TKeyDialog::RefusedKeyProblem()
+            : settings.UnusableKeyInFile            ? TKeyDialog::UnusableKeyProblem(ForecastSettings::FileName())
+                                                    : TKeyDialog::Problem();
         const std::optional<TKeyDialog::Answer> chosen = TKeyDialog::Ask(this, problem);
         if (!chosen && !refused)
             throw EAbort();

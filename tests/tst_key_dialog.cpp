@@ -83,6 +83,8 @@ private Q_SLOTS:
     void storeWaitsWithWindowsLive_data();
     void storeWaitsWithWindowsLive();
     void dialogKeepsItsWholeText();
+    void whatAScreenReaderIsGiven_data();
+    void whatAScreenReaderIsGiven();
     void unusableKeyInTheFileSaid_data();
     void unusableKeyInTheFileSaid();
     void refusedKeyOfferedForReplacing_data();
@@ -332,13 +334,68 @@ void KeyDialogTest::dialogKeepsItsWholeText()
                                 .arg(label->heightForWidth(place.width()))));
     }
     QVERIFY(childNamed<QDialogButtonBox>(&dialog, "buttons")->geometry().bottom() <= dialog.rect().bottom());
-    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->role(),
-             QAccessible::Notification);
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(childNamed<QLineEdit>(&dialog, "edtKey"))->text(QAccessible::Description),
-        childNamed<QLabel>(&dialog, "lblProblem")->text());
-    QCOMPARE(QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblProblem"))->text(QAccessible::Name),
-             childNamed<QLabel>(&dialog, "lblProblem")->text());
+}
+
+void KeyDialogTest::whatAScreenReaderIsGiven_data()
+{
+    QTest::addColumn<bool>("wrongKeyTyped");
+    QTest::addColumn<QString>("spoken");
+    const QString rule
+        = QStringLiteral("Een sleutel heeft precies 32 tekens, de cijfers 0 tot 9 en de letters a tot f.");
+    QTest::newRow("opened for an unusable stored key")
+        << false << QStringLiteral("De sleutel in uw instellingenbestand is geen bruikbare sleutel. ") + rule;
+    QTest::newRow("a wrong key and OK") << true << QStringLiteral("Dit is geen bruikbare sleutel. ") + rule;
+}
+
+void KeyDialogTest::whatAScreenReaderIsGiven()
+{
+    // Each thing once, in sentences: the explanation and the problem without colons, dashes
+    // between numbers or the settings file's path (spelled out symbol by symbol); the problem
+    // as the key field's description and by a line that the field controls (so not once more
+    // among the dialog's loose texts), there from the start so that a review finds it at once;
+    // after a wrong key also announced, alone.
+    QFETCH(bool, wrongKeyTyped);
+    QFETCH(QString, spoken);
+    const QString file = ForecastSettings::FileName();
+    TKeyDialog dialog(nullptr, wrongKeyTyped ? TKeyDialog::Problem() : TKeyDialog::UnusableKeyProblem(file));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *line = childNamed<QLabel>(&dialog, "lblProblem");
+    QVERIFY(line->isVisible());
+    if (wrongKeyTyped) {
+        QTest::keyClicks(childNamed<QLineEdit>(&dialog, "edtKey"), QStringLiteral("geheim"));
+        QTest::keyClick(childNamed<QLineEdit>(&dialog, "edtKey"), Qt::Key_Return);
+    }
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(childNamed<QLineEdit>(&dialog, "edtKey"));
+    QAccessibleInterface *problem = QAccessible::queryAccessibleInterface(line);
+    const QString explanation
+        = QAccessible::queryAccessibleInterface(childNamed<QLabel>(&dialog, "lblExplanation"))->text(QAccessible::Name);
+    QCOMPARE(field->text(QAccessible::Description), spoken);
+    QCOMPARE(problem->text(QAccessible::Name), spoken);
+    QVERIFY(line->text().contains(QLatin1String("geen bruikbare sleutel")));
+    for (const QString &text : {explanation, spoken}) {
+        for (const QString &noise : {QStringLiteral(":"), QStringLiteral("0-9"), QStringLiteral("("),
+                                     QStringLiteral("\u201c"), QStringLiteral("velmora2.conf")})
+            QVERIFY2(!text.contains(noise), qPrintable(noise + QStringLiteral(" in ") + text));
+    }
+    QVERIFY(explanation.contains(QLatin1String("uw instellingenbestand")));
+    QCOMPARE(problem->role(), QAccessible::StaticText);
+    QVERIFY(!problem->state().invisible);
+    const auto controllers = problem->relations(QAccessible::Controller);
+    QCOMPARE(controllers.size(), 1);
+    QCOMPARE(controllers.front().first->object(), field->object());
+
+    // Announced after a wrong key only: a notification of the application, not of the dialog.
+    const auto *announcement = dialog.findChild<QLabel *>(QStringLiteral("announcement"));
+    QCOMPARE(announcement != nullptr, wrongKeyTyped);
+    if (announcement) {
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(announcement));
+        QCOMPARE(said->role(), QAccessible::Notification);
+        QCOMPARE(said->text(QAccessible::Name), spoken);
+        QCOMPARE(said->parent()->object(), qApp);
+        QVERIFY(announcement->isVisible());
+        QCOMPARE(announcement->size(), QSize(0, 0));
+    }
 }
 
 void KeyDialogTest::unusableKeyInTheFileSaid_data()
@@ -361,7 +418,7 @@ void KeyDialogTest::unusableKeyInTheFileSaid()
     KeyTyping cancel({});
     fixture.Ask(QStringLiteral("Utrecht"));
     QCOMPARE(cancel.asked, 1);
-    QCOMPARE(cancel.firstProblem, said ? TKeyDialog::UnusableKeyProblem(file) : QString());
+    QCOMPARE(cancel.firstProblem, said ? TKeyDialog::UnusableKeyProblem(file).shown : QString());
     QVERIFY(cancel.firstProblem.isEmpty() || cancel.firstProblem.contains(file));
     QVERIFY(!cancel.firstProblem.contains(key.left(8)));
     QVERIFY(fixture.service.Requests().isEmpty());
@@ -394,7 +451,7 @@ void KeyDialogTest::refusedKeyOfferedForReplacing()
     fixture.boxes.boxes.clear();
     fixture.Ask(QStringLiteral("Breda"));
     QCOMPARE(typing.asked, 1);
-    QCOMPARE(typing.firstProblem, TKeyDialog::RefusedKeyProblem());
+    QCOMPARE(typing.firstProblem, TKeyDialog::RefusedKeyProblem().shown);
     QCOMPARE(fixture.service.Requests().last().params.value(QStringLiteral("APPID")), askedWith);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, askedWith);
     if (askedWith == key) {

@@ -565,8 +565,11 @@ void OpenMeteoTest::creditOnlyForOpenMeteo()
     QVERIFY(Form2->lblCredit->text().contains(QLatin1String("href=\"https://open-meteo.com/\"")));
     QVERIFY(Form2->lblCredit->openExternalLinks());
     QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->role(), QAccessible::Link);
+    // Said as a sentence, without its colon, and without its address spelled out.
     QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->text(QAccessible::Name),
-             QStringLiteral("Weergegevens: Open-Meteo.com"));
+             QStringLiteral("Weergegevens van Open-Meteo"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form2->lblCredit)->text(QAccessible::Description), QString());
+    QCOMPARE(Form2->lblCredit->toolTip(), QStringLiteral("https://open-meteo.com/"));
     const QRect credit = Form2->lblCredit->geometry();
     QVERIFY2(
         QRect(0, 0, 295, 399).contains(credit),

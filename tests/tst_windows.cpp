@@ -2,6 +2,7 @@
 
 #include "main_mvc.h"
 #include "notify_window.h"
+#include "platform/accessibility.h"
 #include "platform/password_edit.h"
 #include "test_support.h"
 
@@ -11,6 +12,13 @@
 #include <QTemporaryDir>
 
 namespace {
+// The texts of the text events that reached the accessibility bridge.
+QStringList &recordedTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
 // Labels size themselves to their text in the window font. Debian's Tahoma is metric-
 // compatible, not identical, with the one the windows were designed with: widths may differ
 // by a few pixels, places and heights not at all.
@@ -380,23 +388,60 @@ void WindowsTest::screenReaderOrder()
 void WindowsTest::passwordFieldGivesNothingAway()
 {
     // What assistive technology may learn of a secret typed into the field: its name, that it
-    // is a password field, and nothing of its text. Qt's line edit puts the typed characters
-    // into its text events even in password mode, and the accessibility bridge passes a text
-    // event on only for an object with a text interface: the field has none. (What Orca then
-    // speaks is heard in tests/desktop/screen_reader.py.)
+    // is a password field, and how long the secret is: its text is one bullet a character, and
+    // so are the text events that leave the program, though Qt's line edit puts the typed
+    // characters into them even in password mode. (What Orca then speaks is heard in
+    // tests/desktop/screen_reader.py.)
     QWidget window;
     auto *field = new TPasswordEdit(&window);
+    auto *plain = new QLineEdit(&window);
     field->setAccessibleName(QStringLiteral("Sleutel"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClicks(field, QStringLiteral("0123456789abcdef"));
+    field->setSelection(2, 3);
     QCOMPARE(field->echoMode(), QLineEdit::Password);
+
+    // The events as the line edit sends them, through the program's handling to a recorder
+    // that stands where the accessibility bridge stands (the offscreen platform has no bridge).
+    const auto record = [](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::TextInserted) {
+            recordedTexts() << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+        } else if (event->type() == QAccessible::TextRemoved) {
+            recordedTexts() << static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+        } else if (event->type() == QAccessible::TextUpdated) {
+            const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+            recordedTexts() << updated->textRemoved() << updated->textInserted();
+        }
+    };
+    QAccessible::installUpdateHandler(record);
+    InstallAccessibility();
+    const QAccessible::UpdateHandler handling = QAccessible::installUpdateHandler(nullptr);
+    QAccessibleTextInsertEvent typed(field, 0, QStringLiteral("0123"));
+    QAccessibleTextRemoveEvent removed(field, 3, QStringLiteral("3"));
+    QAccessibleTextUpdateEvent replaced(field, 0, QStringLiteral("012"), QStringLiteral("xy"));
+    QAccessibleTextInsertEvent elsewhere(plain, 0, QStringLiteral("Utrecht"));
+    for (QAccessibleEvent *event : std::initializer_list<QAccessibleEvent *> {&typed, &removed, &replaced, &elsewhere})
+        handling(event);
+    InstallAccessibility(); // as the program had it
+    const QString bullet(QChar(0x2022));
+    QCOMPARE(
+        recordedTexts(),
+        QStringList({bullet.repeated(4), bullet, bullet.repeated(3), bullet.repeated(2), QStringLiteral("Utrecht")}));
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QVERIFY(accessible->state().passwordEdit);
     QVERIFY(accessible->state().editable);
-    QVERIFY(!accessible->textInterface());
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 16);
+    QCOMPARE(text->text(0, 16), bullet.repeated(16));
+    QCOMPARE(text->text(14, 20), bullet.repeated(2));
+    QCOMPARE(text->cursorPosition(), 5);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(2, 5));
     QVERIFY(!accessible->editableTextInterface());
     QVERIFY(!accessible->valueInterface());
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Sleutel"));

@@ -336,11 +336,11 @@ def run(session):
     session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
     dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
     explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
-    check("Open-Meteo (open-meteo.com)" in explanation, f"the dialog says {explanation!r}")
+    check("Zonder sleutel komt het weerbericht van Open Meteo" in explanation, f"the dialog says {explanation!r}")
     press(wait_for("the button 'Zonder sleutel'", lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Zonder sleutel")))
     session.check_forecast("Utrecht", number=r"-?\d+(,\d+)?")
     forecast = window(session.app, "Het Weer in Utrecht \\(demo\\)")
-    link = find(forecast, pyatspi.ROLE_LINK, "Weergegevens: Open-Meteo.com")
+    link = find(forecast, pyatspi.ROLE_LINK, "Weergegevens van Open-Meteo")
     check(link is not None, "no credit link")
     actions = link.queryAction()
     names = [actions.getName(i) for i in range(actions.nActions)]

@@ -3,12 +3,26 @@
 Speech Dispatcher into a file instead of a synthesizer, the program driven from the keyboard
 only, as a blind user would.
 
-Run inside a session bus and an X server of its own, with a runtime folder of its own:
-    XDG_RUNTIME_DIR=DIR dbus-run-session -- xvfb-run -a /usr/bin/python3 screen_reader.py BUILD_DIR
+    screen_reader.py BUILD_DIR
 
-What is checked in what would be spoken: the problem line of the key dialog, when it opens for
-an unusable stored key and after a wrong key; not one character of a typed key; the forecast
-window's description when it opens, its numbers with a decimal comma; no "¤", "mps" or colon.
+The user's own screen reader is left alone. The test runs its own Orca, without --replace (which
+in Orca 43 kills every Orca of the same user), in a session of its own (D-Bus, runtime folder,
+X display) and in a process namespace of its own (unshare --pid --mount-proc, as root or in a
+user namespace), where Orca does not see another Orca and so starts beside one. It signals no
+process it did not start. Beforehand it starts a bystander, an Orca in a session of its own
+outside the namespace, standing for the developer's, and checks that it is still alive
+afterwards. Where no process namespace can be made, it says why and is skipped (77).
+
+What is heard, on the two paths a user takes to the key dialog:
+- a key in the settings that is not usable: the dialog opens, and its name, its explanation and
+  the problem are each said once, without the settings file's path or colons, in under a third
+  of what the previous release said (1,918 characters);
+- a new user, no key: a wrong key typed and Enter: the first thing said, within 2 seconds, is
+  what is wrong, without the dialog read out again; flat review finds the problem line;
+- on both, not one character of a typed key; then the forecast window's description when it
+  opens, its numbers with a decimal comma, without "¤", "mps" or a colon.
+Waits are bounded by what is heard (Orca quiet, a text arrived), and generous: only the 2
+seconds to the reason are strict, as they are what the user meets.
 """
 
 import argparse
@@ -17,6 +31,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -52,9 +67,18 @@ AddVoice "nl" "MALE1" "nl"
 AddVoice "en" "MALE1" "en"
 """
 
+# What the previous release said from the dialog's opening to the key field, for a stored key
+# that is not usable.
+PREVIOUS_OPENING = 1918
+# Generous bounds for a slow, loaded machine; the user's 2 seconds stay strict.
+QUIET_TIMEOUT = 90
+HEARD_TIMEOUT = 120
+REASON_SECONDS = 2.0
+
 
 class Listener:
-    """Speech Dispatcher writing speech to a file, and Orca speaking through it."""
+    """Speech Dispatcher writing speech to a file, and an Orca of this session speaking through
+    it. Needs the session's runtime folder, bus and display in the environment."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -71,16 +95,16 @@ class Listener:
             ["speech-dispatcher", "-s", "-t", "0", "-C", config, "-c", "unix_socket", "-S", socket,
              "-L", folder, "-P", os.path.join(folder, "speechd.pid")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("Speech Dispatcher's socket", lambda: os.path.exists(socket))
+        wait_for("Speech Dispatcher's socket", lambda: os.path.exists(socket), 30)
         self.debug = os.path.join(folder, "orca.log")
         prefs = os.path.join(folder, "orca")
         os.makedirs(prefs)
         self.orca = subprocess.Popen(
-            ["orca", "--replace", "-u", prefs, "--debug-file", self.debug],
+            ["orca", "-u", prefs, "--debug-file", self.debug],
             env=dict(os.environ, SPEECHD_ADDRESS=f"unix_socket:{socket}", GTK_A11Y="none"),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Orca greets the user when it is ready.
-        wait_for("Orca's greeting", lambda: self.heard(), timeout=60)
+        wait_for("Orca's greeting", lambda: self.heard(), HEARD_TIMEOUT)
 
     def heard(self):
         """Every text Speech Dispatcher was asked to say so far, one a line."""
@@ -94,7 +118,7 @@ class Listener:
             before = self.mark()
             time.sleep(seconds)
             return self.mark() == before
-        wait_for("Orca to finish speaking", quiet, timeout=30)
+        wait_for("Orca to finish speaking", quiet, QUIET_TIMEOUT)
 
     def heard_since(self, mark):
         return self.heard()[mark:]
@@ -112,7 +136,35 @@ class Listener:
                     process.kill()
 
 
+def flat_review(listener):
+    """What Orca's flat review says from the top of the window down, line by line."""
+    listener.wait_quiet()
+    mark = listener.mark()
+    xdotool("key", "KP_Insert+KP_Home")
+    for _ in range(16):
+        xdotool("key", "KP_Prior")
+        time.sleep(0.3)
+    listener.wait_quiet()
+    return listener.heard_since(mark)
+
+
 def run(session, listener):
+    def focused(node):
+        return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+    def open_dialog():
+        """Enter on the focused button; the key dialog, once its field has the focus and Orca has
+        said what it says when it opens."""
+        mark = listener.mark()
+        xdotool("key", "Return")
+        dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"),
+                            HEARD_TIMEOUT)
+        field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"),
+                           HEARD_TIMEOUT)
+        wait_for("the key field focused", lambda: focused(field), HEARD_TIMEOUT)
+        listener.wait_quiet()
+        return dialog, listener.heard_since(mark)
+
     session.start_service(with_key=False)
     settings = os.path.join(session.config, "velmora2.conf")
     with open(settings, "a") as file:
@@ -121,51 +173,70 @@ def run(session, listener):
     session.type_first_place("Utrecht")
     xdotool("key", "Tab")
     button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
-    wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
-
-    # The stored key is unusable: the dialog opens saying so, and that is heard at once.
-    mark = listener.mark()
-    xdotool("key", "Return")
-    dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
-    unusable = "is geen bruikbare sleutel"
-    wait_for("the unusable stored key heard", lambda: unusable in listener.heard_since(mark))
-
-    # A wrong key typed, and OK (Enter): the problem is heard; nothing of what was typed is.
-    key_field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"))
-    wait_for("the key field focused", lambda: key_field.getState().contains(pyatspi.STATE_FOCUSED))
+    wait_for("the button focused", lambda: focused(button), HEARD_TIMEOUT)
     listener.wait_quiet()
+
+    # 1. The stored key is not usable: the dialog opens saying so, and each thing is said once.
+    dialog, opened = open_dialog()
+    print(f"heard when the dialog opened for an unusable stored key ({len(opened)} characters): {opened!r}")
+    for once in ("Sleutel voor de weerdienst", "haalt het weerbericht", "is geen bruikbare sleutel"):
+        check(opened.count(once) == 1, f"{once!r} heard {opened.count(once)} times: {opened!r}")
+    for noise in ("velmora2", "slash", "colon", "dubbele punt", ":"):
+        check(noise not in opened, f"{noise!r} heard when the dialog opened: {opened!r}")
+    check(len(opened) * 3 < PREVIOUS_OPENING,
+          f"{len(opened)} characters heard when the dialog opened, not under a third of {PREVIOUS_OPENING}")
+    reviewed = flat_review(listener)
+    check("is geen bruikbare sleutel" in reviewed, f"flat review does not find the problem: {reviewed!r}")
+    xdotool("key", "Escape")
+    wait_for("the dialog closed", lambda: window(session.app, "Sleutel voor de weerdienst") is None,
+               HEARD_TIMEOUT)
+
+    # 2. A new user, no key: a wrong key and Enter. The reason is the first thing said, at once,
+    #    and the dialog is not read out again; nothing of what was typed is said.
+    session.write_settings(with_key=False)
+    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    place = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
+    wait_for("the main window focused", lambda: focused(button) or focused(place), HEARD_TIMEOUT)
+    if not focused(button):
+        xdotool("key", "Tab")
+    wait_for("the button focused again", lambda: focused(button), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    dialog, _ = open_dialog()
     mark = listener.mark()
     wrong = "qwxz"
     xdotool("type", "--delay", "120", wrong)
-    time.sleep(1)
+    listener.wait_quiet()
     typed = listener.heard_since(mark)
-    xdotool("key", "Return")
-    problem = "Dit is geen bruikbare sleutel"
-    wait_for("the wrong key's problem heard", lambda: problem in listener.heard_since(mark))
-    listener.wait_quiet()
-
-    # Flat review, from the top of the dialog line by line, finds the problem line too.
     mark = listener.mark()
-    xdotool("key", "KP_Insert+KP_Home")
-    for _ in range(16):
-        xdotool("key", "KP_Prior")
-        time.sleep(0.3)
-    wait_for("the problem line in flat review", lambda: problem in listener.heard_since(mark))
+    pressed = time.monotonic()
+    xdotool("key", "Return")
+    first = wait_for("speech after Enter", lambda: listener.heard_since(mark), HEARD_TIMEOUT)
+    after = time.monotonic() - pressed
     listener.wait_quiet()
+    said = listener.heard_since(mark)
+    print(f"heard {after:.2f} s after a wrong key and Enter: {said!r}")
+    problem = "Dit is geen bruikbare sleutel"
+    check(problem in first.splitlines()[0], f"the first thing heard after Enter is not the reason: {first!r}")
+    check(after <= REASON_SECONDS, f"the reason came {after:.2f} s after Enter")
+    check("Sleutel voor de weerdienst" not in said and "haalt het weerbericht" not in said,
+          f"the dialog was read again after Enter: {said!r}")
+    reviewed = flat_review(listener)
+    check(problem in reviewed, f"flat review does not find the problem line: {reviewed!r}")
 
     # The right key typed over it: still nothing of it heard; then the forecast window opens
     # and its whole description is heard.
     mark = listener.mark()
     xdotool("key", "ctrl+a")
     xdotool("type", "--delay", "120", session.key)
-    time.sleep(1)
+    listener.wait_quiet()
     typed += listener.heard_since(mark)
     mark = listener.mark()
     xdotool("key", "Return")
-    forecast = wait_for("the forecast window", lambda: window(session.app, r"Het Weer in Utrecht \(demo\)"))
+    forecast = wait_for("the forecast window", lambda: window(session.app, r"Het Weer in Utrecht \(demo\)"),
+                          HEARD_TIMEOUT)
     check(forecast.description, "the forecast window has no description")
     wait_for("the forecast's description heard, three days",
-             lambda: listener.heard_since(mark).count("meter per seconde") >= 3, timeout=30)
+               lambda: listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
     listener.wait_quiet()
     opened = listener.heard_since(mark)
 
@@ -182,15 +253,9 @@ def run(session, listener):
     print(f"heard when the forecast window opened: {opened!r}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    arguments = parser.parse_args()
-    for program in ("orca", "speech-dispatcher"):
-        if shutil.which(program) is None:
-            print(f"skipped: {program} is not installed")
-            return 77
-    session = Session(os.path.abspath(arguments.build), None)
+def inside(build):
+    """The test itself, in its own process namespace, session bus and X server."""
+    session = Session(os.path.abspath(build), None)
     listener = None
     try:
         listener = Listener(session.folder.name)
@@ -204,8 +269,99 @@ def main():
         session.end()
         if listener:
             listener.stop()
-    print("screen reader: 1 passed, 0 failed")
     return 0
+
+
+def bystander(folder):
+    """An Orca in a session of its own, standing for the user's: writes its process id into the
+    file "orca.pid" in `folder` once it speaks, then lives until its standard input closes."""
+    listener = Listener(folder)
+    with open(os.path.join(folder, "orca.pid.new"), "w") as pid:
+        pid.write(str(listener.orca.pid))
+    os.rename(os.path.join(folder, "orca.pid.new"), os.path.join(folder, "orca.pid"))
+    sys.stdin.read()
+    listener.stop()
+    return 0
+
+
+def namespace_command():
+    """How to start a process in a process namespace of its own here, or None and why not."""
+    tried = []
+    for command in (["unshare", "--pid", "--mount-proc", "--fork"],
+                    ["unshare", "--user", "--map-root-user", "--pid", "--mount-proc", "--fork"]):
+        probe = subprocess.run(command + ["true"], capture_output=True, text=True)
+        if probe.returncode == 0:
+            return command, None
+        tried.append(probe.stderr.strip() or f"status {probe.returncode}")
+    return None, "; ".join(tried)
+
+
+def session_command(runtime):
+    """A session of its own: a runtime folder, a D-Bus session and an X server."""
+    return ["env", f"XDG_RUNTIME_DIR={runtime}", "dbus-run-session", "--",
+            "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"]
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
+def outside(build):
+    for program in ("orca", "speech-dispatcher", "unshare", "xvfb-run", "dbus-run-session"):
+        if shutil.which(program) is None:
+            print(f"screen reader: skipped: {program} is not installed")
+            return 77
+    unshare, why = namespace_command()
+    if unshare is None:
+        print(f"screen reader: skipped: no process namespace can be made here ({why})")
+        return 77
+    with tempfile.TemporaryDirectory() as folder:
+        runtimes = [os.path.join(folder, name) for name in ("bystander-runtime", "runtime")]
+        for runtime in runtimes:
+            os.mkdir(runtime, 0o700)
+        others = os.path.join(folder, "bystander")
+        os.mkdir(others)
+        script = os.path.abspath(__file__)
+        other = subprocess.Popen(session_command(runtimes[0]) + [sys.executable, script, "--bystander", others],
+                                 stdin=subprocess.PIPE)
+        try:
+            pid = os.path.join(others, "orca.pid")
+            wait_for("the bystander Orca", lambda: os.path.exists(pid) or other.poll() is not None, HEARD_TIMEOUT)
+            if not os.path.exists(pid):
+                print("screen reader: the bystander Orca did not start")
+                return 1
+            with open(pid) as file:
+                other_orca = int(file.read())
+            status = subprocess.run(unshare + session_command(runtimes[1]) + [sys.executable, script, "--inside",
+                                                                              build]).returncode
+            if not alive(other_orca):
+                print(f"screen reader: an Orca the test did not start (process {other_orca}) has ended")
+                status = status or 1
+        finally:
+            other.stdin.close()
+            try:
+                other.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                other.kill()
+    print("screen reader: 1 passed, 0 failed" if status == 0 else "screen reader: 0 passed, 1 failed")
+    return status
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?")
+    parser.add_argument("--inside", action="store_true")
+    parser.add_argument("--bystander")
+    arguments = parser.parse_args()
+    if arguments.bystander:
+        return bystander(arguments.bystander)
+    if arguments.inside:
+        return inside(arguments.build)
+    return outside(arguments.build)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/accessibility.h"
 #include "platform/exception.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
@@ -75,7 +76,7 @@ TApplication::TApplication(int &argc, char **argv)
     // Only closing the main window ends the program; the forecast window merely hides.
     setQuitOnLastWindowClosed(false);
     registerTahoma();
-    TForm::InstallAccessibility();
+    InstallAccessibility();
     // Decided once, for the whole program: a write beyond the process's file size limit fails
     // with EFBIG, which the writer reports, instead of ending the program with SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);

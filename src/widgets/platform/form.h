@@ -36,13 +36,6 @@ public:
     /// text says in words).
     QList<QWidget *> ReadingOrder() const;
 
-    /// Installs the accessibility descriptions of the program's windows and pictures, so that
-    /// a screen reader meets a window as a window ("frame") with its controls in reading order,
-    /// a picture as a picture, a TLinkLabel as a link that can be pressed, a TPasswordEdit as a
-    /// password field that gives away nothing of its text, and a widget whose dynamic property
-    /// "accessibleNotification" is true as a notification, spoken when it shows.
-    static void InstallAccessibility();
-
 protected:
     /// Finishes what the window description set up: labels take the size of their text, a
     /// window with the dynamic property "designedPosition" opens at that screen position (see

@@ -25,7 +25,6 @@ void TLinkLabel::SetUrl(const QString &url)
 void TLinkLabel::Relink()
 {
     setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url_.toHtmlEscaped(), caption_.toHtmlEscaped()));
-    setAccessibleName(caption_);
     setToolTip(url_);
     adjustSize();
 }

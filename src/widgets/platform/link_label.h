@@ -3,8 +3,8 @@
 #include <QLabel>
 
 /// A line of text that is a link: drawn as the style draws links, opened in the user's browser
-/// by a click or, when focused, by Enter. A screen reader meets a link named by its caption,
-/// which it can press.
+/// by a click or, when focused, by Enter; its address is its tool tip. A screen reader meets a
+/// link named by its accessible name, else its caption, which it can press.
 class TLinkLabel : public QLabel
 {
     Q_OBJECT

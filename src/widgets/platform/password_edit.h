@@ -4,7 +4,7 @@
 
 /// A one-line field for a secret: it shows a mask for each character, and nothing of what is
 /// typed reaches assistive technology: a screen reader meets a password field by its name,
-/// with neither its text nor the characters typed or removed (see TForm::InstallAccessibility).
+/// whose text and text events carry a bullet for each character (see InstallAccessibility).
 class TPasswordEdit : public QLineEdit
 {
     Q_OBJECT

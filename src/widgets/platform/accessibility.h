@@ -1,0 +1,24 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+/// Installs how assistive technology (a screen reader, through AT-SPI) meets the program's
+/// windows and controls:
+/// - a TForm as a window ("frame") with its controls in reading order (TForm::ReadingOrder);
+/// - a TImage as a picture; a TLinkLabel as a link named by its accessible name (else its
+///   caption), without its address, that can be pressed;
+/// - a TPasswordEdit as a password field whose text is its mask, one bullet a character, in
+///   every text event too: its length can be told, never a character of it;
+/// - a widget whose dynamic property "accessibleNotification" is true as a notification of the
+///   application, which a screen reader speaks by itself when it shows, without the window
+///   around it (see AnnounceToScreenReader);
+/// - a widget whose dynamic property "describes" names another widget (a QWidget*) as a line
+///   that the other controls: a screen reader then reads it with that widget (as its
+///   accessible description), not once more among the window's loose texts.
+void InstallAccessibility();
+
+/// Says `text` to a screen reader at once and by itself: a notification of the application,
+/// shown by a label of no size in `window` (made on first use), which nothing shows on the
+/// screen. Said anew at each call, also for the same text.
+void AnnounceToScreenReader(QWidget *window, const QString &text);
