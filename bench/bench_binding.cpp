@@ -4,10 +4,10 @@
 // 3-hour answer into days against pugixml parsing the same answer; and the memory a 16-day
 // answer takes, loaded, bound and read, against pugixml's document of it.
 
-#include "daily.h"
-#include "forecast_fold.h"
+#include "core/daily.h"
+#include "core/forecast_fold.h"
+#include "core/open_meteo.h"
 #include "forecast_standin.h"
-#include "open_meteo.h"
 #include "open_meteo_standin.h"
 
 #include <QJsonDocument>

@@ -7,7 +7,7 @@
 // 3.9 MiB costs the click in time, stall and memory.
 
 #include "forecast_fixture.h"
-#include "platform/busy.h"
+#include "widgets/platform/busy.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Velmora 2: a three-day weather forecast for a place the user types.
 
+#include "core/platform/exception.h"
+#include "core/platform/logging.h"
 #include "main_mvc.h"
 #include "notify_window.h"
-#include "platform/application.h"
-#include "platform/exception.h"
-#include "platform/logging.h"
 #include "version_record.h"
+#include "widgets/platform/application.h"
 
 #include <QIcon>
 #include <QStandardPaths>

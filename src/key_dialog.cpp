@@ -1,9 +1,9 @@
 #include "key_dialog.h"
 
-#include "forecast_service.h"
-#include "platform/accessibility.h"
-#include "platform/modal_dialog.h"
-#include "platform/password_edit.h"
+#include "core/forecast_service.h"
+#include "widgets/platform/accessibility.h"
+#include "widgets/platform/modal_dialog.h"
+#include "widgets/platform/password_edit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

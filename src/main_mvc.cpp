@@ -1,17 +1,17 @@
 #include "main_mvc.h"
 
-#include "daily.h"
-#include "forecast_fold.h"
+#include "core/daily.h"
+#include "core/forecast_fold.h"
+#include "core/open_meteo.h"
+#include "core/platform/data_files.h"
+#include "core/platform/date_conversion.h"
+#include "core/platform/download.h"
+#include "core/platform/exception.h"
+#include "core/platform/temp_file.h"
 #include "key_dialog.h"
 #include "notify_window.h"
-#include "open_meteo.h"
-#include "platform/busy.h"
-#include "platform/data_files.h"
-#include "platform/date_conversion.h"
-#include "platform/download.h"
-#include "platform/exception.h"
-#include "platform/message_box.h"
-#include "platform/temp_file.h"
+#include "widgets/platform/busy.h"
+#include "widgets/platform/message_box.h"
 
 #include <algorithm>
 

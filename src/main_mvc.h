@@ -1,10 +1,10 @@
 #pragma once
 
-#include "forecast_service.h"
-#include "platform/form.h"
-#include "platform/system_error.h"
-#include "platform/xml_document.h"
+#include "core/forecast_service.h"
+#include "core/platform/system_error.h"
+#include "core/platform/xml_document.h"
 #include "ui_TForm1.h"
+#include "widgets/platform/form.h"
 
 /// The main window, where the user types a place and asks for its forecast, and the home of
 /// the forecast controller: the button's click handler and the routines it uses.

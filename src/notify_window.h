@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/form.h"
 #include "ui_TForm2.h"
+#include "widgets/platform/form.h"
 
 /// The forecast window: three day rows of a picture and five texts, which the forecast
 /// controller of the main window fills. Created hidden; closing it only hides it.

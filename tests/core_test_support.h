@@ -3,12 +3,12 @@
 // What every test uses, the core's tests without a window too: fixtures, files, raised
 // messages, the settings folder.
 
-#include "platform/exception.h"
-#include "platform/xml_document.h"
+#include "core/platform/exception.h"
+#include "core/platform/xml_document.h"
 
 #include <QTest>
 
-#include "platform/settings_file.h"
+#include "core/platform/settings_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daily.h"
+#include "core/daily.h"
 #include "forecast_standin.h"
 #include "main_mvc.h"
 #include "notify_window.h"

@@ -4,9 +4,9 @@
 // and a main that runs under the program's own application object.
 
 #include "core_test_support.h"
-#include "platform/application.h"
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
+#include "widgets/platform/application.h"
+#include "widgets/platform/message_box.h"
+#include "widgets/platform/modal_dialog.h"
 
 #include <QDialog>
 

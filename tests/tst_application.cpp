@@ -1,11 +1,11 @@
 // The application object: its title, the error box for exceptions escaping event handlers,
 // and the end of the event loop when the main window closes.
 
+#include "core/platform/exception.h"
 #include "main_mvc.h"
 #include "notify_window.h"
-#include "platform/button.h"
-#include "platform/exception.h"
 #include "test_support.h"
+#include "widgets/platform/button.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // The typed binding of the forecast document: every property, and the format's rules for
 // missing and malformed values.
 
+#include "core/daily.h"
 #include "core_test_support.h"
-#include "daily.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // Folding the 3-hour forecast into days: which steps make which day, and what each day shows.
 
+#include "core/forecast_fold.h"
 #include "core_test_support.h"
-#include "forecast_fold.h"
 
 #include <QLocale>
 #include <QStringList>

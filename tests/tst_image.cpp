@@ -1,9 +1,9 @@
 // How a picture is drawn into its box: stretched with its proportions, from the top-left.
 
-#include "platform/data_files.h"
-#include "platform/exception.h"
-#include "platform/image.h"
+#include "core/platform/data_files.h"
+#include "core/platform/exception.h"
 #include "test_support.h"
+#include "widgets/platform/image.h"
 
 #include <QDir>
 #include <QTemporaryDir>

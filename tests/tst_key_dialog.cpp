@@ -2,7 +2,7 @@
 
 #include "forecast_fixture.h"
 #include "key_dialog.h"
-#include "platform/busy.h"
+#include "widgets/platform/busy.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>

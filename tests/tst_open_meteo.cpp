@@ -1,9 +1,9 @@
 // A forecast without a key: Open-Meteo's answers turned into the daily document, and the click
 // that chooses "Zonder sleutel" and asks Open-Meteo through the stand-in.
 
+#include "core/open_meteo.h"
 #include "forecast_fixture.h"
 #include "key_dialog.h"
-#include "open_meteo.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>

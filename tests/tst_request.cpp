@@ -2,7 +2,7 @@
 // every failure as the user sees it.
 
 #include "forecast_fixture.h"
-#include "platform/transfer_failure.h"
+#include "transfer_failure.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // The settings file: one grammar for reading and for storing the key, exactly one file read,
 // links, permissions, and files that are not settings files at all.
 
+#include "core/forecast_service.h"
+#include "core/platform/exception.h"
+#include "core/platform/settings_file.h"
 #include "core_test_support.h"
-#include "forecast_service.h"
-#include "platform/exception.h"
-#include "platform/settings_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>

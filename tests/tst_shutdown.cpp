@@ -4,7 +4,7 @@
 
 #include "main_mvc.h"
 #include "notify_window.h"
-#include "platform/application.h"
+#include "widgets/platform/application.h"
 
 #include <QTimer>
 
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
         });
         Application->Run();
     }
-    const bool ended = forecastShowing && destroyed == QStringList{QStringLiteral("TForm2"), QStringLiteral("TForm1")};
+    const bool ended = forecastShowing && destroyed == QStringList {QStringLiteral("TForm2"), QStringLiteral("TForm1")};
     if (!ended)
         std::printf("forecast window showing: %d, destroyed: %s\n", forecastShowing, qPrintable(destroyed.join(u' ')));
     std::printf("shutdown: %d passed, %d failed\n", ended ? 1 : 0, ended ? 0 : 1);

@@ -3,7 +3,7 @@
 // whose resolv.conf names the silent server that this test starts (silent_name_server.sh).
 
 #include "forecast_fixture.h"
-#include "platform/busy.h"
+#include "widgets/platform/busy.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,9 +1,9 @@
 // While a forecast is on its way: the windows paint and timers run, but nothing the user does
 // reaches the program, and closing the main window ends it without a word.
 
+#include "core/platform/settings_file.h"
 #include "forecast_fixture.h"
-#include "platform/busy.h"
-#include "platform/settings_file.h"
+#include "widgets/platform/busy.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 
 #include "main_mvc.h"
 #include "notify_window.h"
-#include "platform/accessibility.h"
-#include "platform/password_edit.h"
 #include "test_support.h"
+#include "widgets/platform/accessibility.h"
+#include "widgets/platform/password_edit.h"
 
 #include <QAccessible>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 // The XML document layer beneath the binding: loading, lookups, options, interfaces, and
 // documents that are broken or hostile.
 
+#include "core/daily.h"
 #include "core_test_support.h"
-#include "daily.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>

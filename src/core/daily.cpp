@@ -1,4 +1,4 @@
-#include "daily.h"
+#include "core/daily.h"
 
 // The ways a property reaches its node, each looked up anew on every call.
 namespace {

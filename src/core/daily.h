@@ -7,7 +7,7 @@
 // or attribute is created empty as it is read, so a missing text reads as empty text and a
 // missing integer raises a conversion error.
 
-#include "platform/xml_document.h"
+#include "core/platform/xml_document.h"
 
 class IXMLweatherdataType;
 class IXMLlocationType;

@@ -1,6 +1,6 @@
-#include "forecast_fold.h"
+#include "core/forecast_fold.h"
 
-#include "platform/exception.h"
+#include "core/platform/exception.h"
 
 #include <pugixml.hpp>
 

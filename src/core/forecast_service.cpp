@@ -1,7 +1,7 @@
-#include "forecast_service.h"
+#include "core/forecast_service.h"
 
-#include "platform/exception.h"
-#include "platform/settings_file.h"
+#include "core/platform/exception.h"
+#include "core/platform/settings_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,8 +3,8 @@
 // The forecast service's contract: its settings, the URLs that ask it, its error answers, and
 // which of its forecasts a click asks.
 
-#include "platform/download.h"
-#include "platform/system_error.h"
+#include "core/platform/download.h"
+#include "core/platform/system_error.h"
 #include <QSet>
 #include <QString>
 

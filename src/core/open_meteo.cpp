@@ -1,9 +1,9 @@
-#include "open_meteo.h"
+#include "core/open_meteo.h"
 
-#include "forecast_fold.h"
-#include "platform/exception.h"
+#include "core/forecast_fold.h"
+#include "core/platform/exception.h"
 
-#include "platform/json_tree.h"
+#include "json_tree.h"
 
 #include <QDate>
 

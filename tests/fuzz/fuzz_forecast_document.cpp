@@ -4,10 +4,10 @@
 // and every getter of the binding, each of which may raise as the format allows, none of which
 // may crash, leak or touch memory it does not own.
 
-#include "daily.h"
-#include "forecast_fold.h"
-#include "open_meteo.h"
-#include "platform/date_conversion.h"
+#include "core/daily.h"
+#include "core/forecast_fold.h"
+#include "core/open_meteo.h"
+#include "core/platform/date_conversion.h"
 
 #include <QDateTime>
 

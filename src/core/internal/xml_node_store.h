@@ -5,7 +5,7 @@
 // destroyed together when the last reference to the document or to any of its nodes goes.
 // Only the layer's own sources include this header.
 
-#include "platform/xml_node.h"
+#include "core/platform/xml_node.h"
 
 #include <pugixml.hpp>
 

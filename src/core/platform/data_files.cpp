@@ -1,4 +1,4 @@
-#include "platform/data_files.h"
+#include "core/platform/data_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/date_conversion.h"
+#include "core/platform/date_conversion.h"
 
-#include "platform/exception.h"
+#include "core/platform/exception.h"
 
 #include <QRegularExpression>
 

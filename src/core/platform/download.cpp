@@ -1,7 +1,7 @@
-#include "platform/download.h"
+#include "core/platform/download.h"
 
-#include "platform/logging.h"
-#include "platform/transfer_failure.h"
+#include "core/platform/logging.h"
+#include "transfer_failure.h"
 
 #include <QElapsedTimer>
 #include <QFile>

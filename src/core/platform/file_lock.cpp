@@ -1,6 +1,6 @@
-#include "platform/file_lock.h"
+#include "core/platform/file_lock.h"
 
-#include "platform/system_error.h"
+#include "core/platform/system_error.h"
 
 #include <QFile>
 

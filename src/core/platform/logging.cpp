@@ -1,4 +1,4 @@
-#include "platform/logging.h"
+#include "core/platform/logging.h"
 
 Q_LOGGING_CATEGORY(lcProgram, "velmora2", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcDownload, "velmora2.download", QtWarningMsg)

@@ -1,9 +1,9 @@
-#include "platform/settings_file.h"
+#include "core/platform/settings_file.h"
 
-#include "platform/exception.h"
-#include "platform/file_lock.h"
-#include "platform/logging.h"
-#include "platform/system_error.h"
+#include "core/platform/exception.h"
+#include "core/platform/file_lock.h"
+#include "core/platform/logging.h"
+#include "core/platform/system_error.h"
 
 #include <QDir>
 #include <QFileInfo>

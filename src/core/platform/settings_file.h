@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/transfer_wait.h"
+#include "core/platform/transfer_wait.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/temp_file.h"
+#include "core/platform/temp_file.h"
 
 #include <cerrno>
 #include <cstdlib>

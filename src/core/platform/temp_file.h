@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system_error.h"
+#include "core/platform/system_error.h"
 
 #include <QFile>
 #include <QString>

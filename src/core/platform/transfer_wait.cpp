@@ -1,4 +1,4 @@
-#include "platform/transfer_wait.h"
+#include "core/platform/transfer_wait.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "platform/variant.h"
+#include "core/platform/variant.h"
 
-#include "platform/exception.h"
+#include "core/platform/exception.h"
 
 QString Variant::TypeName() const
 {

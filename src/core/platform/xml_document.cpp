@@ -1,4 +1,4 @@
-#include "platform/xml_document.h"
+#include "core/platform/xml_document.h"
 
 #include "xml_node_store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/xml_node.h"
+#include "core/platform/xml_node.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "platform/xml_node.h"
+#include "core/platform/xml_node.h"
 
 #include "xml_node_store.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/interface.h"
-#include "platform/variant.h"
+#include "core/platform/interface.h"
+#include "core/platform/variant.h"
 
 #include <QFlags>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/accessibility.h"
+#include "widgets/platform/accessibility.h"
 
-#include "platform/form.h"
-#include "platform/link_label.h"
-#include "platform/password_edit.h"
+#include "widgets/platform/form.h"
+#include "widgets/platform/link_label.h"
+#include "widgets/platform/password_edit.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

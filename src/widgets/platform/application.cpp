@@ -1,9 +1,9 @@
-#include "platform/application.h"
+#include "widgets/platform/application.h"
 
-#include "platform/accessibility.h"
-#include "platform/exception.h"
-#include "platform/form.h"
-#include "platform/message_box.h"
+#include "core/platform/exception.h"
+#include "widgets/platform/accessibility.h"
+#include "widgets/platform/form.h"
+#include "widgets/platform/message_box.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

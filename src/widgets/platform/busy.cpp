@@ -1,4 +1,4 @@
-#include "platform/busy.h"
+#include "widgets/platform/busy.h"
 
 #include <QApplication>
 #include <QCursor>

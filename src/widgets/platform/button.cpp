@@ -1,7 +1,7 @@
-#include "platform/button.h"
+#include "widgets/platform/button.h"
 
-#include "platform/application.h"
-#include "platform/busy.h"
+#include "widgets/platform/application.h"
+#include "widgets/platform/busy.h"
 
 #include <QKeyEvent>
 

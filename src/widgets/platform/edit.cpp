@@ -1,4 +1,4 @@
-#include "platform/edit.h"
+#include "widgets/platform/edit.h"
 
 #include <algorithm>
 #include <limits>

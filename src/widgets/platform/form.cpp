@@ -1,7 +1,7 @@
-#include "platform/form.h"
+#include "widgets/platform/form.h"
 
-#include "platform/application.h"
-#include "platform/label.h"
+#include "widgets/platform/application.h"
+#include "widgets/platform/label.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "platform/image.h"
+#include "widgets/platform/image.h"
 
-#include "platform/exception.h"
+#include "core/platform/exception.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/label.h"
+#include "widgets/platform/label.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/link_label.h"
+#include "widgets/platform/link_label.h"
 
 #include <QDesktopServices>
 #include <QUrl>

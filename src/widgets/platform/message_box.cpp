@@ -1,6 +1,6 @@
-#include "platform/message_box.h"
+#include "widgets/platform/message_box.h"
 
-#include "platform/application.h"
+#include "widgets/platform/application.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/modal_dialog.h"
+#include "widgets/platform/modal_dialog.h"
 
 #include <QDialog>
 

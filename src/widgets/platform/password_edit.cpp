@@ -1,4 +1,4 @@
-#include "platform/password_edit.h"
+#include "widgets/platform/password_edit.h"
 
 TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent)
 {

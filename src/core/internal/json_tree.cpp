@@ -1,4 +1,4 @@
-#include "platform/json_tree.h"
+#include "json_tree.h"
 
 // RapidJSON's reader, because it hands over a number's text as it stands
 // (kParseNumbersAsStringsFlag) and decodes strings in place without allocating; QJsonDocument

@@ -2,7 +2,7 @@
 
 // Inside the download: how a transfer that libcurl ended with an error becomes a result.
 
-#include "platform/download.h"
+#include "core/platform/download.h"
 
 /// The result of a transfer that libcurl ended with `curlCode` (not CURLE_OK): no memory,
 /// a redirect to a plain-HTTP address that an HTTPS request does not follow (`redirectedTo`,
