@@ -2,9 +2,8 @@
 
 #include "core/platform/exception.h"
 #include "core/platform/settings_file.h"
+#include "json_tree.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -118,12 +117,12 @@ QString placeSearchQuery(const QString &typed)
 // ({"cod":401,"message":"…"}), whatever mode was asked.
 QString serviceMessage(const QByteArray &body)
 {
-    const QJsonDocument json = QJsonDocument::fromJson(body);
-    if (json.isObject()) {
-        const QJsonObject object = json.object();
-        return object
-            .value(object.contains(QLatin1String("reason")) ? QLatin1String("reason") : QLatin1String("message"))
-            .toString();
+    const JsonTree json(body);
+    if (json.Root().kind() == JsonTree::Kind::Object) {
+        JsonTree::Value message = json.Root().member("reason");
+        if (message.kind() == JsonTree::Kind::Missing)
+            message = json.Root().member("message");
+        return message.kind() == JsonTree::Kind::String ? QString::fromUtf8(message.text()) : QString();
     }
     pugi::xml_document xml;
     if (xml.load_buffer(body.constData(), size_t(body.size())))

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class JsonTree
@@ -18,7 +19,7 @@ public:
     enum class Kind : std::uint8_t { Missing, Null, False, True, Number, String, Array, Object };
 
     /// One value of the tree; a missing one (Kind::Missing) where a lookup found nothing. Valid
-    /// while its tree lives.
+    /// while its tree lives (a tree is neither copied nor moved, so it stays where it was made).
     class Value
     {
     public:
@@ -48,6 +49,9 @@ public:
     /// Reads `text` (UTF-8). A text that is not JSON gives a tree whose root is missing and whose
     /// Error() says why and where.
     explicit JsonTree(QByteArray text);
+    // Its values point into it: a copy or a move would leave them pointing at the old one.
+    JsonTree(const JsonTree &) = delete;
+    JsonTree &operator=(const JsonTree &) = delete;
 
     Value Root() const;
     /// Empty when the text was read; else "WHAT at byte N".
@@ -69,3 +73,7 @@ private:
     std::vector<Node> nodes_;
     QString error_;
 };
+
+static_assert(!std::is_copy_constructible_v<
+                  JsonTree> && !std::is_move_constructible_v<JsonTree> && !std::is_move_assignable_v<JsonTree>,
+              "a JsonTree stays where it was made: its values point into it");
