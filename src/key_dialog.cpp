@@ -76,7 +76,8 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const Problem &problem)
     // Never smaller than all of its text needs, also when a problem line appears.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(420);
-    // Opened with a problem, a screen reader says it with the key field, as its description.
+    // Opened with a problem, a screen reader says it with the key field, as its description
+    // (the line describes the field; see InstallAccessibility).
     if (!problem.shown.isEmpty())
         ShowProblem(problem);
 }
@@ -85,7 +86,6 @@ void TKeyDialog::ShowProblem(const Problem &problem)
 {
     lblProblem->setText(problem.shown);
     lblProblem->setAccessibleName(problem.spoken);
-    edtKey->setAccessibleDescription(problem.spoken);
     layout()->activate();
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }

@@ -18,7 +18,8 @@ What is heard, on the two paths a user takes to the key dialog:
   the problem are each said once, without the settings file's path or colons, in under a third
   of what the previous release said (1,918 characters);
 - a new user, no key: a wrong key typed and Enter: the first thing said, within 2 seconds, is
-  what is wrong, without the dialog read out again; flat review finds the problem line;
+  what is wrong (after the word for a notification at most), without the dialog read out
+  again; flat review finds the problem line;
 - on both, not one character of a typed key; then the forecast window's description when it
   opens, its numbers with a decimal comma, without "¤", "mps" or a colon.
 Waits are bounded by what is heard (Orca quiet, a text arrived), and generous: only the 2
@@ -210,13 +211,16 @@ def run(session, listener):
     mark = listener.mark()
     pressed = time.monotonic()
     xdotool("key", "Return")
-    first = wait_for("speech after Enter", lambda: listener.heard_since(mark), HEARD_TIMEOUT)
+    problem = "Dit is geen bruikbare sleutel"
+    wait_for("the reason heard", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
     after = time.monotonic() - pressed
     listener.wait_quiet()
     said = listener.heard_since(mark)
     print(f"heard {after:.2f} s after a wrong key and Enter: {said!r}")
-    problem = "Dit is geen bruikbare sleutel"
-    check(problem in first.splitlines()[0], f"the first thing heard after Enter is not the reason: {first!r}")
+    # Before it at most the role of what says it (Orca 47 says that apart).
+    before = said[:said.index(problem)]
+    check(re.fullmatch(r"\s*((notification|melding)\.?\s*)?", before),
+          f"the first thing heard after Enter is not the reason: {said!r}")
     check(after <= REASON_SECONDS, f"the reason came {after:.2f} s after Enter")
     check("Sleutel voor de weerdienst" not in said and "haalt het weerbericht" not in said,
           f"the dialog was read again after Enter: {said!r}")
@@ -241,7 +245,9 @@ def run(session, listener):
     opened = listener.heard_since(mark)
 
     # Nothing of either key, not even a single character echoed.
-    check(not [line for line in typed.splitlines() if len(line.strip()) == 1],
+    # (Orca 47 says a mask for each character typed into a password field: that is no
+    # character of the key.)
+    check(not [line for line in typed.splitlines() if len(line.strip()) == 1 and line.strip().isalnum()],
           f"typed characters were spoken: {typed!r}")
     heard = listener.heard().lower()
     for piece in [wrong] + [session.key[i:i + 4] for i in range(0, 32, 4)]:

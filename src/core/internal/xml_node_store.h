@@ -9,10 +9,23 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory_resource>
 #include <unordered_map>
 #include <vector>
+
+/// The classes registered for child elements: the last registration, and the ones before it.
+/// Every object of a node class registers the same classes in the same order, so the lists of
+/// all of them point to one chain, made once in the document's store.
+struct ChildClasses
+{
+    const ChildClasses *before;
+    QString tagName;
+    QString namespaceURI;
+    NodeFactory factory;
+};
 
 /// A parsed document, its options, and the node objects made for it.
 struct XMLDocumentData
@@ -41,8 +54,8 @@ struct XMLDocumentData
     bool namespaces = false;
     int references = 0;
     std::pmr::monotonic_buffer_resource arena;
-    /// How many nodes were added to the document through the layer. While it stands still,
-    /// every list is up to date.
+    /// How many nodes were added to the document through the layer, and namespace declarations
+    /// set. While it stands still, every list is up to date.
     unsigned changes = 0;
     /// How many nodes the layer added under one node, its children and its attributes counted
     /// apart: a list whose node has had additions since the list last looked (made through
@@ -54,12 +67,51 @@ struct XMLDocumentData
     };
     std::pmr::unordered_map<const void *, Additions> additions {&arena};
 
+    /// The chain `before` with one registration more, made once and shared.
+    const ChildClasses *Extend(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                               const QString &namespaceURI);
+
+    /// What the lists found by name lately, by list and name: a list's look-up of a name it
+    /// looked up before, while neither its entries nor the document changed, is not searched
+    /// again. A name is known by its text's address, which the entry keeps alive.
+    struct Found
+    {
+        const void *list = nullptr;
+        QString name;
+        unsigned revision = 0;
+        unsigned changes = 0;
+        int index = -1;
+    };
+    std::array<Found, 32> found;
+
     struct Kept
     {
         TXMLNode *object;
         void (*destroy)(TXMLNode *);
     };
     std::pmr::vector<Kept> objects {&arena};
+
+private:
+    struct ChainKey
+    {
+        const ChildClasses *before;
+        const QChar *tagName;
+        const QChar *namespaceURI;
+        NodeFactory factory;
+        bool operator==(const ChainKey &) const = default;
+    };
+    struct ChainKeyHash
+    {
+        size_t operator()(const ChainKey &key) const noexcept
+        {
+            const auto mix = [](size_t seed, const void *value) {
+                return seed ^ (std::hash<const void *>()(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+            };
+            return mix(mix(mix(mix(0, key.before), key.tagName), key.namespaceURI),
+                       reinterpret_cast<const void *>(key.factory));
+        }
+    };
+    std::pmr::unordered_map<ChainKey, const ChildClasses *, ChainKeyHash> chains_ {&arena};
 };
 
 /// The namespace of an element or attribute node as it stands in `document`.
@@ -104,6 +156,9 @@ public:
     void Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI);
     /// Lists the nodes anew, with new node objects; the old ones stay in the store.
     void Relist();
+    /// A number that changes whenever the entries do (a listing, an addition, Relist), so that
+    /// what is derived from them can be kept until then.
+    unsigned Revision() const { return revision_; }
 
 private:
     struct Entry
@@ -113,12 +168,6 @@ private:
         TXMLNode *object;
         const char *name; ///< the element's or attribute's name; null for other nodes
         const char *localName; ///< the name after its prefix; null for other nodes
-    };
-    struct ChildClass
-    {
-        QString tagName;
-        QString namespaceURI;
-        NodeFactory factory;
     };
 
     static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
@@ -130,7 +179,12 @@ private:
     unsigned AdditionsHere() const;
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
-    int IndexOf(QStringView name);
+    /// The index of the first entry Nodes(name) means, or -1; remembered for the next look-up
+    /// of the same name until the entries change (see XMLDocumentData::found).
+    int IndexOf(const QString &name);
+    int Search(QStringView name);
+    /// Notes that the entries changed.
+    void Touched();
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
     NodeFactory ClassFor(pugi::xml_node child) const;
 
@@ -146,6 +200,7 @@ private:
     unsigned builtAt_ = notBuilt;
     /// AdditionsHere() then.
     unsigned additionsSeen_ = 0;
+    unsigned revision_ = 0;
     std::pmr::vector<Entry> entries_;
-    std::pmr::vector<ChildClass> childClasses_;
+    const ChildClasses *childClasses_ = nullptr;
 };

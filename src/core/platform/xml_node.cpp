@@ -72,6 +72,22 @@ XMLDocumentData::~XMLDocumentData()
 {
     for (auto kept = objects.rbegin(); kept != objects.rend(); ++kept)
         kept->destroy(kept->object);
+    for (const auto &[key, chain] : chains_)
+        chain->~ChildClasses();
+}
+
+const ChildClasses *XMLDocumentData::Extend(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                                            const QString &namespaceURI)
+{
+    const ChainKey key {before, tagName.constData(), namespaceURI.constData(), factory};
+    if (const auto made = chains_.find(key); made != chains_.end())
+        return made->second;
+    // The chain keeps the names' texts alive: their addresses stand for them in later look-ups.
+    auto *extended = new (Allocate(sizeof(ChildClasses), alignof(ChildClasses)))
+        ChildClasses {before, tagName, namespaceURI, factory};
+    chains_.emplace(ChainKey {before, extended->tagName.constData(), extended->namespaceURI.constData(), factory},
+                    extended);
+    return extended;
 }
 
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
@@ -99,9 +115,13 @@ TXMLNode *TXMLNode::Keep(const XMLNodeInit &init, TXMLNode *object)
 
 // --- TXMLNodeList ---
 
-TXMLNodeList::TXMLNodeList(TXMLNode &owner, Kind kind)
-    : owner_(owner), kind_(kind), entries_(&owner.document_->arena), childClasses_(&owner.document_->arena)
+TXMLNodeList::TXMLNodeList(TXMLNode &owner, Kind kind) : owner_(owner), kind_(kind), entries_(&owner.document_->arena)
 {}
+
+void TXMLNodeList::Touched()
+{
+    ++revision_;
+}
 
 void *TXMLNodeList::QueryInterface(const QUuid &iid)
 {
@@ -153,6 +173,7 @@ void TXMLNodeList::Build()
         each([this](pugi::xml_node node, pugi::xml_attribute attribute) {
             entries_.push_back(EntryFor(node, attribute));
         });
+        Touched();
     } else if (additions != additionsSeen_) {
         // The nodes listed before stand in the same order among the new ones.
         size_t at = 0;
@@ -161,6 +182,7 @@ void TXMLNodeList::Build()
                 entries_.insert(entries_.begin() + ptrdiff_t(at), EntryFor(node, attribute));
             ++at;
         });
+        Touched();
     }
     builtAt_ = document().changes;
     additionsSeen_ = additions;
@@ -176,6 +198,7 @@ unsigned TXMLNodeList::AdditionsHere() const
 
 void TXMLNodeList::Changed()
 {
+    Touched();
     XMLDocumentData::Additions &here = document().additions[node().internal_object()];
     additionsSeen_ = ++(kind_ == Kind::Children ? here.children : here.attributes);
     builtAt_ = ++document().changes;
@@ -225,25 +248,42 @@ pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
     return entries_[size_t(index)].attribute;
 }
 
-int TXMLNodeList::IndexOf(QStringView name)
+int TXMLNodeList::IndexOf(const QString &name)
 {
     Build();
+    // A property reads the same few names again and again: each is searched once while nothing
+    // changes here or in the document (a namespace declared anywhere changes what a name means).
+    const size_t slot = (std::hash<const void *>()(this) ^ std::hash<const void *>()(name.constData()) * 31)
+        % document().found.size();
+    XMLDocumentData::Found &found = document().found[slot];
+    if (found.list == this && found.name.constData() == name.constData() && found.name.size() == name.size()
+        && found.revision == revision_ && found.changes == document().changes)
+        return found.index;
+    const int index = Search(name);
+    found = {this, name, revision_, document().changes, index};
+    return index;
+}
+
+int TXMLNodeList::Search(QStringView name)
+{
     const bool inNamespace = kind_ == Kind::Children && document().namespaces;
     const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
     };
+    // The first entry whose qualified name is `name`, or else the first whose local name is:
+    // one pass, which remembers the first local match on its way.
+    int byLocalName = -1;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
-        if (entry.name && sameName(name, entry.name) && inScope(entry))
+        if (!entry.name)
+            continue;
+        if (sameName(name, entry.name) && inScope(entry))
             return int(i);
+        if (byLocalName < 0 && entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
+            byLocalName = int(i);
     }
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry &entry = entries_[i];
-        if (entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
-            return int(i);
-    }
-    return -1;
+    return byLocalName;
 }
 
 TXMLNode *TXMLNodeList::ObjectAt(int index)
@@ -313,36 +353,41 @@ pugi::xml_node TXMLNodeList::TextHolder()
 
 void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    auto same = std::find_if(childClasses_.begin(), childClasses_.end(), [&](const ChildClass &c) {
-        return c.tagName == tagName && c.namespaceURI == namespaceURI;
-    });
-    if (same != childClasses_.end() && same->factory == factory)
-        return; // the objects made so far are of that class already
-    if (same != childClasses_.end())
-        same->factory = factory;
-    else
-        childClasses_.push_back({tagName, namespaceURI, factory});
-    Relist();
+    for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
+        if (registered->tagName == tagName && registered->namespaceURI == namespaceURI) {
+            if (registered->factory == factory)
+                return; // the objects made so far are of that class already
+            break;
+        }
+    }
+    childClasses_ = document().Extend(childClasses_, tagName, factory, namespaceURI);
+    // Nothing listed yet (a node object just made registers its classes first): nothing to
+    // list anew.
+    if (builtAt_ != notBuilt)
+        Relist();
 }
 
 void TXMLNodeList::Relist()
 {
     builtAt_ = notBuilt;
     entries_.clear();
+    Touched();
 }
 
 NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
 {
     const char *name = child.name();
-    for (const ChildClass &registered : childClasses_) {
-        if (!sameName(registered.tagName, name) && !sameName(registered.tagName, localPart(name)))
+    const char *local = localPart(name);
+    // The last registration of a tag is the one that counts: the chain is searched from it.
+    for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
+        if (!sameName(registered->tagName, name) && (local == name || !sameName(registered->tagName, local)))
             continue;
         // Without namespaces in the document, only a registration for this node's own (empty)
         // namespace can match.
-        const QString required = registered.namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered.namespaceURI;
+        const QString required = registered->namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered->namespaceURI;
         const QString actual = document().namespaces ? namespaceOfElement(child) : QString();
         if (actual == required)
-            return registered.factory;
+            return registered->factory;
     }
     return &CreateNode<TXMLNode>;
 }
@@ -522,8 +567,11 @@ Variant TXMLNode::GetAttribute(const QString &name)
 void TXMLNode::SetAttribute(const QString &name, const Variant &value)
 {
     const QByteArray utf8 = name.toUtf8();
-    if (utf8.startsWith("xmlns"))
+    if (utf8.startsWith("xmlns")) {
+        // Names may now mean other nodes: what the lists found by name is forgotten.
         document_->namespaces = true;
+        ++document_->changes;
+    }
     pugi::xml_attribute a
         = NodeType() == TNodeType::Element ? Node().attribute(utf8.constData()) : pugi::xml_attribute();
     if (!a)
@@ -561,23 +609,32 @@ bool TXMLNodeCollection::IsItem(int childIndex)
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
 
+const std::vector<int> &TXMLNodeCollection::Items()
+{
+    TXMLNodeList &children = Children();
+    const int count = children.Count(); // brings the list up to date first
+    if (itemsAt_ != children.Revision()) {
+        items_.clear();
+        for (int i = 0; i < count; ++i) {
+            if (IsItem(i))
+                items_.push_back(i);
+        }
+        itemsAt_ = children.Revision();
+    }
+    return items_;
+}
+
 int TXMLNodeCollection::Count()
 {
-    const int children = Children().Count();
-    int items = 0;
-    for (int i = 0; i < children; ++i)
-        items += IsItem(i) ? 1 : 0;
-    return items;
+    return int(Items().size());
 }
 
 Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
 {
-    const int children = Children().Count();
-    for (int i = 0, item = 0; index >= 0 && i < children; ++i) {
-        if (IsItem(i) && item++ == index)
-            return Ref<IXMLNode>(Children().ObjectAt(i));
-    }
-    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    const std::vector<int> &items = Items();
+    if (index < 0 || index >= int(items.size()))
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return Ref<IXMLNode>(Children().ObjectAt(items[size_t(index)]));
 }
 
 Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace pugi {
 class xml_attribute;
@@ -236,7 +237,12 @@ protected:
 
 private:
     bool IsItem(int childIndex);
+    /// The child indexes of the items, found anew only when the child list has changed, so
+    /// that reading every item, or the count again and again, costs time linear in the items.
+    const std::vector<int> &Items();
 
     QByteArray itemTag_;
     QUuid itemInterface_;
+    std::vector<int> items_;
+    unsigned itemsAt_ = ~0u; ///< the child list's revision items_ was found at
 };

@@ -30,6 +30,22 @@ private:
     const TForm *form() const { return static_cast<const TForm *>(widget()); }
 };
 
+// What the lines that describe `control` say (see AccessibleDescribingLine): its description,
+// read when asked for, so that a change of it sends no event of its own (Orca 47 would speak
+// it, beside the announcement of a problem; Orca 43 cannot read the event Qt sends).
+QString DescriptionOf(const QWidget *control)
+{
+    QStringList said;
+    for (const QLabel *line : control->window()->findChildren<QLabel *>()) {
+        if (line->property("describes").value<QWidget *>() == control) {
+            const QString text = line->accessibleName().isEmpty() ? line->text() : line->accessibleName();
+            if (!text.isEmpty())
+                said << text;
+        }
+    }
+    return said.join(u' ');
+}
+
 // What a screen reader is given of a secret: one bullet a character, as GTK gives its password
 // fields, so that it can tell how many were typed.
 QString masked(qsizetype length)
@@ -59,7 +75,11 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Value ? QString() : QAccessibleWidget::text(t);
+        if (t == QAccessible::Value)
+            return {};
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return DescriptionOf(widget());
+        return QAccessibleWidget::text(t);
     }
 
     // The text: its mask.
@@ -142,7 +162,7 @@ public:
 
 // A line of text that another control controls (what is wrong with what was typed into it):
 // related to that control, so that a screen reader does not read it among the window's loose
-// texts; the control says it as its description.
+// texts; the control says it as its description (DescriptionOf; a password field does).
 class AccessibleDescribingLine : public QAccessibleWidget
 {
 public:
