@@ -2,7 +2,8 @@
 // 22 values the forecast window shows (place name; day, condition number, code and text,
 // lowest and highest temperature and wind speed of three days); and folding a forty-step
 // 3-hour answer into days against pugixml parsing the same answer; and the memory a 16-day
-// answer takes, loaded, bound and read, against pugixml's document of it.
+// answer takes, loaded, bound and read, against pugixml's document of it; and reading every day
+// of 1,000 and of 4,000.
 
 #include "core/daily.h"
 #include "core/forecast_fold.h"
@@ -240,6 +241,24 @@ void BM_ReadWindOf4000Days_Binding(benchmark::State &state)
         state.counters["bytes"] = double(bytesInUse() - before);
     }
 }
+// Every day of a forecast of as many days as the argument, and the count before each, as a
+// reader of all days does: linear, so 4,000 days cost four times what 1,000 do.
+void BM_ReadAllDays_Binding(benchmark::State &state)
+{
+    const int days = int(state.range(0));
+    QByteArray xml = "<weatherdata><forecast>";
+    for (int i = 0; i < days; ++i)
+        xml += "<time day=\"2026-12-15\"><windSpeed mps=\"3.61\"/></time>";
+    xml += "</forecast></weatherdata>";
+    TXMLDocument document;
+    document.LoadFromXML(xml);
+    const Ref<IXMLforecastType> forecast = BindWeatherData(&document)->Forecast();
+    for (auto _ : state) {
+        for (int i = 0; i < forecast->Count(); ++i)
+            benchmark::DoNotOptimize(forecast->Time(i)->Day());
+    }
+    state.counters["days"] = days;
+}
 } // namespace
 
 BENCHMARK(BM_Load_Binding);
@@ -254,6 +273,7 @@ BENCHMARK(BM_OpenMeteoToDaily_QJsonParse);
 BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
 BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
 BENCHMARK(BM_WriteDays_Binding)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllDays_Binding)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadWindOf4000Days_Binding)
     ->ArgName("with_wind")
     ->Arg(1)

@@ -4,6 +4,8 @@
 #include "core/daily.h"
 #include "core_test_support.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 namespace {
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void namesAreCaseSensitive();
     void settersWriteTheDocument();
     void appendAndInsertTime();
+    void everyDayOfAHugeForecastInLinearTime();
 };
 
 void DailyTest::everyProperty_data()
@@ -310,6 +313,30 @@ void DailyTest::appendAndInsertTime()
     QCOMPARE(forecast->Count(), 5);
     QCOMPARE(forecast->Time(0).get(), inserted.get());
     QCOMPARE(forecast->Time(1)->Day(), QStringLiteral("2016-09-20"));
+}
+
+void DailyTest::everyDayOfAHugeForecastInLinearTime()
+{
+    // Every day of 200,000, and the count before each: read in linear time this takes well under
+    // a second (seconds under the sanitizers); a scan of all the children on every read (Count
+    // or Time(i)) would take hours, and is stopped at the minute. An item and a child that is
+    // no item stand between the days, so that the index of items is checked too.
+    constexpr int days = 200000;
+    QByteArray xml = "<weatherdata><forecast>";
+    for (int i = 0; i < days; ++i)
+        xml += "<time day=\"" + QByteArray::number(i) + "\"/><note/>";
+    xml += "</forecast></weatherdata>";
+    TXMLDocument document;
+    document.LoadFromXML(xml);
+    const Ref<IXMLforecastType> forecast = BindWeatherData(&document)->Forecast();
+    QElapsedTimer reading;
+    reading.start();
+    int read = 0;
+    for (; read < forecast->Count() && reading.elapsed() < 60000; ++read) {
+        if (forecast->Time(read)->Day() != QString::number(read))
+            QFAIL(qPrintable(QStringLiteral("day %1 reads %2").arg(read).arg(forecast->Time(read)->Day())));
+    }
+    QCOMPARE(read, days);
 }
 
 QTEST_GUILESS_MAIN(DailyTest)
