@@ -3,7 +3,7 @@
 #include "core/forecast_service.h"
 #include "core/platform/system_error.h"
 #include "core/platform/xml_document.h"
-#include "ui_TForm1.h"
+#include "forms/ui_TForm1.h"
 #include "widgets/platform/form.h"
 
 /// The main window, where the user types a place and asks for its forecast, and the home of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui_TForm2.h"
+#include "forms/ui_TForm2.h"
 #include "widgets/platform/form.h"
 
 /// The forecast window: three day rows of a picture and five texts, which the forecast
