@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Start-up of the whole process: from its start to its main window shown on the X server, and
 on to the process ended after the window is closed, for Velmora 2 and for the least Qt Widgets
-program of one window built by the same CMake. Prints medians, peak memory and the ratios.
+program of one window built by the same CMake. Prints medians of time, CPU (user and system)
+and peak memory, and the ratios.
 
 Run in an X server:  xvfb-run -a /usr/bin/python3 startup.py BUILD_BENCH_DIR BUILD_DIR [RUNS]
 """
@@ -41,7 +42,7 @@ def run_once(x, command, title, environment):
     ended = time.perf_counter() - start
     if status != 0:
         raise SystemExit(f"{command[0]} ended with status {status}")
-    return seconds_to_shown, ended, usage.ru_maxrss
+    return seconds_to_shown, ended, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -63,12 +64,13 @@ def main():
         shown = statistics.median(s[0] for s in samples) * 1000
         ended = statistics.median(s[1] for s in samples) * 1000
         peak = statistics.median(s[2] for s in samples) / 1024
-        medians[name] = (shown, ended, peak)
-        print(f"{name:18} start to shown {shown:7.1f} ms   start to ended {ended:7.1f} ms   peak memory {peak:6.1f} MiB"
-              f"   (median of {runs})")
+        cpu = statistics.median(s[3] for s in samples) * 1000
+        medians[name] = (shown, ended, peak, cpu)
+        print(f"{name:18} start to shown {shown:7.1f} ms   start to ended {ended:7.1f} ms   CPU {cpu:6.1f} ms"
+              f"   peak memory {peak:6.1f} MiB   (median of {runs})")
     program, baseline = medians["velmora2"], medians["minimal Qt window"]
     print(f"ratio velmora2 / minimal: shown {program[0] / baseline[0]:.2f}, ended {program[1] / baseline[1]:.2f}, "
-          f"peak memory {program[2] / baseline[2]:.2f}   (goals: time <= 1.3, memory <= 1.2)")
+          f"CPU {program[3] / baseline[3]:.2f}, peak memory {program[2] / baseline[2]:.2f}")
 
 
 if __name__ == "__main__":

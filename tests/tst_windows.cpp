@@ -260,7 +260,11 @@ void WindowsTest::keysInPlaceFieldDoNotPressButton()
     const RecordedMessageBoxes boxes; // a click asks for a forecast, and there is no key
     QWidget *target = onButton ? static_cast<QWidget *>(form.btnGetWeatherData) : form.edtwCity;
     target->setFocus();
-    QTest::keyClick(target, Qt::Key(key));
+    // A key presses the button when it is let go, not before (so that a dialog the click opens
+    // gets the keyboard after the key).
+    QTest::keyPress(target, Qt::Key(key));
+    QCOMPARE(spy.count(), 0);
+    QTest::keyRelease(target, Qt::Key(key));
     QCOMPARE(spy.count(), clicks);
 }
 

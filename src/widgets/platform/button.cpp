@@ -35,42 +35,31 @@ void TButton::Click()
 }
 
 namespace {
-// Enter or Return without modifiers (the keypad's Enter included), which press a focused button.
-bool isEnter(const QKeyEvent *event)
+// Hands `event` to `handle`, Enter or Return without modifiers (the keypad's Enter included) as
+// Space: Qt's own push button takes Enter only when it is a default button, which this one is
+// not, and Space the way a focused button should take both: down when pressed, a click when
+// let go.
+void enterAsSpace(QKeyEvent *event, const std::function<void(QKeyEvent *)> &handle)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// The same key event as Space, which Qt's buttons take: down when pressed, a click when let go.
-QKeyEvent asSpace(const QKeyEvent *event)
-{
-    return QKeyEvent(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        handle(event);
+        return;
+    }
+    QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
+    handle(&space);
+    event->setAccepted(space.isAccepted());
 }
 } // namespace
 
+// The click comes when the key is let go: a dialog it opens then gets the keyboard after the
+// key, and a screen reader (Orca 47) presents it instead of taking it for where the key went.
 void TButton::keyPressEvent(QKeyEvent *event)
 {
-    // A focused button takes Enter as it takes Space, as buttons do on the desktop; Qt's own
-    // push button does so only when it is a default button, which this one is not. The click
-    // comes when the key is let go: a dialog it opens then gets the keyboard after the key, and
-    // a screen reader (Orca 47) presents it instead of taking it for where the key went.
-    if (isEnter(event)) {
-        QKeyEvent space = asSpace(event);
-        QPushButton::keyPressEvent(&space);
-        event->setAccepted(space.isAccepted());
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    enterAsSpace(event, [this](QKeyEvent *key) { QPushButton::keyPressEvent(key); });
 }
 
 void TButton::keyReleaseEvent(QKeyEvent *event)
 {
-    if (isEnter(event)) {
-        QKeyEvent space = asSpace(event);
-        QPushButton::keyReleaseEvent(&space);
-        event->setAccepted(space.isAccepted());
-        return;
-    }
-    QPushButton::keyReleaseEvent(event);
+    enterAsSpace(event, [this](QKeyEvent *key) { QPushButton::keyReleaseEvent(key); });
 }
