@@ -3,6 +3,7 @@
 #include "xml_node_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -609,32 +610,34 @@ bool TXMLNodeCollection::IsItem(int childIndex)
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
 
-const std::vector<int> &TXMLNodeCollection::Items()
+void TXMLNodeCollection::IndexItems(size_t wanted)
 {
     TXMLNodeList &children = Children();
     const int count = children.Count(); // brings the list up to date first
     if (itemsAt_ != children.Revision()) {
         items_.clear();
-        for (int i = 0; i < count; ++i) {
-            if (IsItem(i))
-                items_.push_back(i);
-        }
+        looked_ = 0;
         itemsAt_ = children.Revision();
     }
-    return items_;
+    for (; items_.size() < wanted && looked_ < count; ++looked_) {
+        if (IsItem(looked_))
+            items_.push_back(looked_);
+    }
 }
 
 int TXMLNodeCollection::Count()
 {
-    return int(Items().size());
+    IndexItems(SIZE_MAX);
+    return int(items_.size());
 }
 
 Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
 {
-    const std::vector<int> &items = Items();
-    if (index < 0 || index >= int(items.size()))
+    if (index >= 0)
+        IndexItems(size_t(index) + 1);
+    if (index < 0 || index >= int(items_.size()))
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return Ref<IXMLNode>(Children().ObjectAt(items[size_t(index)]));
+    return Ref<IXMLNode>(Children().ObjectAt(items_[size_t(index)]));
 }
 
 Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)

@@ -237,12 +237,15 @@ protected:
 
 private:
     bool IsItem(int childIndex);
-    /// The child indexes of the items, found anew only when the child list has changed, so
-    /// that reading every item, or the count again and again, costs time linear in the items.
-    const std::vector<int> &Items();
+    /// Extends the index of the items (their child indexes) over the children until it holds
+    /// `wanted` items or every child has been looked at; begins it anew when the child list
+    /// has changed. Reading every item, or the count again and again, so costs time linear in
+    /// the children, and reading the first few looks at no more children than they need.
+    void IndexItems(size_t wanted);
 
     QByteArray itemTag_;
     QUuid itemInterface_;
     std::vector<int> items_;
-    unsigned itemsAt_ = ~0u; ///< the child list's revision items_ was found at
+    int looked_ = 0; ///< how many children the index has looked at
+    unsigned itemsAt_ = ~0u; ///< the child list's revision the index was begun at
 };
