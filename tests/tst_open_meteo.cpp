@@ -529,8 +529,14 @@ void OpenMeteoTest::failures_data()
         << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
     QTest::newRow("503") << "Utrecht" << 503 << QByteArray() << searchOnly
                          << "503 Service Unavailable: The service is overloaded";
-    QTest::newRow("an answer past 1 MiB")
-        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray(1 << 20, ' ') + "]}}" << both
+    QTest::newRow("an answer of 4 MiB") << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray(4 << 20, ' ') + "]}}"
+                                        << both << "The answer is larger than 1 MiB";
+    // 21 bytes around the blanks: exactly 1 MiB is read (and is no forecast), a byte more is not.
+    QTest::newRow("an answer of exactly 1 MiB")
+        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 21, ' ') + "]}}" << both
+        << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
+    QTest::newRow("an answer one byte past 1 MiB")
+        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 20, ' ') + "]}}" << both
         << "The answer is larger than 1 MiB";
     QTest::newRow("broken forecast") << "Utrecht" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
                                      << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
