@@ -196,7 +196,7 @@ QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const Forecas
                                                  ForecastEndpoint::OpenMeteo, Settings);
     if (ReportDownloadFailure(forecast.result, key, ForecastEndpoint::OpenMeteo))
         throw EAbort();
-    const QByteArray daily = OpenMeteoToDaily(forecast.text, *found);
+    QByteArray daily = OpenMeteoToDaily(forecast.text, *found);
     XMLWeatherData->LoadFromXML(daily);
     return daily;
 }
@@ -258,7 +258,7 @@ void TForm1::ShowSystemError(const SystemError &Error)
     ShowMessageBox({QMessageBox::Warning, QStringLiteral("System Error"), text, this});
 }
 
-QString TForm1::WeekdayName(QString Day)
+QString TForm1::WeekdayName(const QString &Day)
 {
     static const QString names[] = {QStringLiteral("zondag"),   QStringLiteral("maandag"),   QStringLiteral("dinsdag"),
                                     QStringLiteral("woensdag"), QStringLiteral("donderdag"), QStringLiteral("vrijdag"),

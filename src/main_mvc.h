@@ -52,7 +52,7 @@ private:
     void ShowSystemError(const SystemError &Error);
     /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid
     /// date" (the text as rebuilt) when it names no date.
-    QString WeekdayName(QString Day);
+    QString WeekdayName(const QString &Day);
 
     /// The service and key pairs whose key the daily forecast refused in this run, so that the
     /// next click of such a key asks the 3-hour forecast at once.

@@ -9,7 +9,7 @@ QString LocateDataFile(const QString &dataFolder, const QString &relativePath)
 {
     if (QFileInfo(relativePath).isFile())
         return relativePath;
-    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
+    QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
     if (QFileInfo(besideExecutable).isFile())
         return besideExecutable;
     const QString installed

@@ -267,7 +267,7 @@ DownloadResult download(const QString &url, QFile &file, const DownloadLimits &l
     // The transfer runs through the caller's wait: on a thread of its own, so that the windows
     // keep painting meanwhile.
     CURLcode code = CURLE_OK;
-    const auto job = [&](std::stop_token stop) { code = performUntilStopped(c, stop); };
+    const auto job = [&](const std::stop_token &stop) { code = performUntilStopped(c, stop); };
     if (!RunThrough(wait, job))
         return failed(DownloadStatus::Cancelled, {});
 
@@ -306,7 +306,7 @@ DownloadResult UrlDownloadToFile(const QString &url, QFile &file, const Download
 {
     QElapsedTimer took;
     took.start();
-    const DownloadResult result = download(url, file, limits, wait);
+    DownloadResult result = download(url, file, limits, wait);
     qCDebug(lcDownload) << "GET from" << QUrl(url).host() << "ended:" << int(result.status) << result.httpStatus
                         << result.curlCode << "in" << took.elapsed() << "ms";
     return result;

@@ -70,7 +70,7 @@ FileLock FileLock::Take(const QString &lockFileName, std::chrono::milliseconds b
         }
         const auto deadline = std::chrono::steady_clock::now() + bound;
         bool stopped = false;
-        const bool ended = RunThrough(wait, [&](std::stop_token stop) {
+        const bool ended = RunThrough(wait, [&](const std::stop_token &stop) {
             std::unique_lock lock(queued->mutex);
             queued->changed.wait_until(lock, stop, deadline, [&] { return queued->returned; });
             stopped = stop.stop_requested();

@@ -211,7 +211,7 @@ QString SettingsFile::LockFileName(const QString &fileName)
 QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value, const TransferWait &wait)
 {
     bool stopped = false;
-    const QString reason = [&]() -> QString {
+    QString reason = [&]() -> QString {
         // A line end would end the setting there and make the rest another line.
         if (value.contains(u'\n') || value.contains(u'\r'))
             return QStringLiteral("the value holds a line end");
@@ -284,7 +284,7 @@ QString SettingsFile::Write(const QByteArray &content) const
     while (written < content.size()) {
         const qint64 count = file.write(content.constData() + written, content.size() - written);
         if (count <= 0) {
-            const QString reason = file.errorString();
+            QString reason = file.errorString();
             file.cancelWriting();
             return reason;
         }
@@ -297,7 +297,7 @@ QString SettingsFile::Write(const QByteArray &content) const
 
 QString UserConfigFolder()
 {
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(configHome))
         return configHome;
     QString home = qEnvironmentVariable("HOME");

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 bool RunThrough(const TransferWait &wait, const std::function<void(std::stop_token stop)> &job)
 {
     if (!wait) {
@@ -11,7 +13,7 @@ bool RunThrough(const TransferWait &wait, const std::function<void(std::stop_tok
     // What the job uses lives in the caller's frame: it must be done with it before this returns.
     bool returned = false;
     const bool completed = wait([&](std::stop_token stop) {
-        job(stop);
+        job(std::move(stop));
         returned = true;
     });
     Q_ASSERT_X(returned, "RunThrough", "the wait returned before the job");

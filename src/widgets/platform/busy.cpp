@@ -114,7 +114,7 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
         // Declared after the loop, so joined before the loop is gone, also when this throws.
         std::jthread worker([&](std::stop_token stop) {
             try {
-                job(stop);
+                job(std::move(stop));
             } catch (...) {
                 failure = std::current_exception();
             }
