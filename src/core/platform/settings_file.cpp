@@ -1,9 +1,9 @@
 #include "core/platform/settings_file.h"
 
 #include "core/platform/exception.h"
-#include "core/platform/file_lock.h"
 #include "core/platform/logging.h"
 #include "core/platform/system_error.h"
+#include "file_lock.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/platform/file_lock.h"
+#include "file_lock.h"
 
 #include "core/platform/system_error.h"
 
