@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
     font.setPixelSize(11);
     setFont(font);
 }
+
+namespace {
+// On Wayland the compositor places every top-level window; a position a client asks for is
+// ignored, so the program does not compute one there.
+bool PlacesItsWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
 
 QPoint PlaceOnScreen(QPoint designed, QSize size, const QRect &area)
 {
@@ -34,23 +44,44 @@ QPoint PlaceOnScreen(QPoint designed, QSize size, const QRect &area)
 
 void TForm::Show()
 {
-    const QVariant designed = property("designedPosition");
-    if (!shown_ && designed.isValid()) {
-        const QScreen *screen = QGuiApplication::screenAt(designed.toPoint());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen)
-            move(PlaceOnScreen(designed.toPoint(), frameGeometry().size(), screen->availableGeometry()));
+    if (!shown_) {
+        if (PlacesItsWindows())
+            OpenAtDesignedPlace();
+        else
+            BelongToMainWindow();
     }
     shown_ = true;
     show();
     raise();
+    // On Wayland this asks the compositor to activate the window with a token for the last
+    // input the program received (xdg-activation), where the compositor offers that.
     activateWindow();
     // A window that shows rather than asks (dynamic property "takesFocusItself") takes the
     // focus itself: a screen reader then presents the window, its name and description, and
     // reviews it, instead of staying with the window before.
     if (property("takesFocusItself").toBool())
         setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::OpenAtDesignedPlace()
+{
+    const QVariant designed = property("designedPosition");
+    if (!designed.isValid())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(designed.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(PlaceOnScreen(designed.toPoint(), frameGeometry().size(), screen->availableGeometry()));
+}
+
+void TForm::BelongToMainWindow()
+{
+    const TForm *main = Application ? Application->MainForm() : nullptr;
+    if (!main || main == this || !main->windowHandle())
+        return;
+    create();
+    windowHandle()->setTransientParent(main->windowHandle());
 }
 
 QList<QWidget *> TForm::ReadingOrder() const
@@ -73,7 +104,7 @@ void TForm::Loaded()
     for (TLabel *label : findChildren<TLabel *>())
         label->AdjustSize();
     const QVariant position = property("designedPosition");
-    if (position.isValid())
+    if (position.isValid() && PlacesItsWindows())
         move(position.toPoint());
     for (const QString &name : property("readingOrder").toStringList())
         readingOrder_.append(findChild<QWidget *>(name, Qt::FindDirectChildrenOnly));

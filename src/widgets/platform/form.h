@@ -26,8 +26,11 @@ public:
     /// first time, a window with a designed position opens there when at least half of it is
     /// then on its screen's available area, and else moved the least distance that puts it
     /// wholly there (its top-left corner first when it does not fit); later it opens where
-    /// it was left. A window with the dynamic property "takesFocusItself" takes the focus
-    /// itself, as a screen reader needs to present a window that only shows.
+    /// it was left. On Wayland, where the compositor places windows, it places nothing;
+    /// there a window other than the main window is made a transient of the main window
+    /// instead, and asks to be activated (xdg-activation). A window with the dynamic property
+    /// "takesFocusItself" takes the focus itself, as a screen reader needs to present a window
+    /// that only shows.
     void Show();
 
     /// The controls in the order a screen reader reads them: those the window description
@@ -39,13 +42,17 @@ public:
 protected:
     /// Finishes what the window description set up: labels take the size of their text, a
     /// window with the dynamic property "designedPosition" opens at that screen position (see
-    /// Show), and the dynamic property "readingOrder" names the controls in reading order.
+    /// Show; not on Wayland), and the dynamic property "readingOrder" names the controls in
+    /// reading order.
     void Loaded();
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void OpenAtDesignedPlace();
+    void BelongToMainWindow();
+
     QList<QPointer<QWidget>> readingOrder_;
     bool shown_ = false;
 };
