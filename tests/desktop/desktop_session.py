@@ -1,21 +1,29 @@
 #!/usr/bin/python3
-"""Velmora 2 as a person meets it: the built program in a real X session, typed into with the
-keyboard, and read and pressed through the accessibility tree (AT-SPI) as a screen reader does,
-against the demo forecast service on 127.0.0.1.
+"""Velmora 2 as a person meets it: the built program in a real X or Wayland session, typed into
+with the keyboard, and read and pressed through the accessibility tree (AT-SPI) as a screen
+reader does, against the demo forecast service on 127.0.0.1.
 
 Run inside a session bus and an X server:
     dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 desktop_session.py BUILD_DIR
-With --screenshots FOLDER it also saves a picture of each window (ImageMagick's import).
+With --screenshots FOLDER it also saves a picture of each window (ImageMagick's import; grim).
 With --installed PROGRAM it tries an installed program instead, as a new user would: started
 from /, no key in the settings, the key typed into the dialog that asks for it, a forecast.
 With --scaled (in an X server of 1280 x 800) it reads where the forecast window opens at 1,
 1.5 and 2 times the size.
+With --wayland it makes its own Wayland session instead (display_servers.Wayland: sway on its
+headless backend, its own runtime folder and session bus; as root, as user 1000 of a user
+namespace of its own) and runs the program there as a native Wayland client: the same scenario,
+a new user's key typed into the dialog, and what Wayland leaves to the compositor (the windows'
+id, the forecast window a transient of the main window, its focus, Escape) and the windows and
+pictures at output scale 1 and 2.
 """
 
 import argparse
 import os
 import re
 import secrets
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,21 +31,11 @@ import time
 
 import pyatspi
 from gi.repository import GLib
-from Xlib import X, display, error, protocol
+
+from display_servers import X11, Wayland, wait_for
 
 PRESS_ACTIONS = ("Press", "press", "click")
 WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
-
-
-def wait_for(what, probe, timeout=15.0):
-    """Polls probe() until it gives a true value, and returns that value."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def check(condition, message):
@@ -87,26 +85,29 @@ def press(button):
     raise AssertionError(f"{button.name} cannot be pressed")
 
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *arguments], check=True)
-
-
 class Session:
-    def __init__(self, build, screenshots):
+    """The program and the demo service it asks, started on `display` (X11 or Wayland)."""
+
+    def __init__(self, build, screenshots, display=None):
         self.build = build
         self.screenshots = screenshots
         self.folder = tempfile.TemporaryDirectory()
-        self.x = display.Display()
+        self.display = display or X11()
         pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
 
     def start_service(self, with_key=True):
+        """Starts the demo service with a new key, in place of one started before, and writes
+        settings that ask it."""
+        if hasattr(self, "service"):
+            self.service.kill()
+            self.service.wait()
         self.key = secrets.token_hex(16)
         self.service = subprocess.Popen(
             [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.host = self.service.stdout.readline().strip()
         self.config = os.path.join(self.folder.name, "config", "velmora2")
-        os.makedirs(self.config)
+        os.makedirs(self.config, exist_ok=True)
         self.write_settings(with_key)
 
     def write_settings(self, with_key):
@@ -125,14 +126,17 @@ class Session:
     def answers_kept(self):
         return [name for name in os.listdir(self.temporary) if re.fullmatch(r"vm.{6}\.tmp", name)]
 
-    def start_program(self, program=None, folder=None, environment=None):
+    def start_program(self, program=None, folder=None, environment=None, errors=None):
+        """Starts the program (the built one unless named) in `folder`, with `environment` added
+        and its standard error into the file `errors` where named."""
         temporary = os.path.join(self.folder.name, "tmp")
         os.makedirs(temporary, exist_ok=True)
-        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+        environment = dict(os.environ, **self.display.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary,
                            **(environment or {}))
-        self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
-                                        cwd=folder or self.folder.name)
+        with open(errors or os.devnull, "w") as error_file:
+            self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
+                                            cwd=folder or self.folder.name, stderr=error_file if errors else None)
         self.app = wait_for("the program in the accessibility tree",
                             lambda: application("Velmora 2", self.program.pid))
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
@@ -141,8 +145,11 @@ class Session:
     def print_tree(self):
         """Prints the program's accessibility tree, for a failure's report."""
         app = getattr(self, "app", None)
-        for node in ([app] + list(descendants(app))) if app else []:
-            print(f"  {node.getRoleName()} {node.name!r} {node.description!r}", file=sys.stderr)
+        try:
+            for node in ([app] + list(descendants(app))) if app else []:
+                print(f"  {node.getRoleName()} {node.name!r} {node.description!r}", file=sys.stderr)
+        except GLib.GError as gone:  # the program has ended
+            print(f"  ({gone.message})", file=sys.stderr)
 
     def end(self):
         """Ends the program and the demo service, where they still run."""
@@ -150,34 +157,16 @@ class Session:
             if hasattr(self, process) and getattr(self, process).poll() is None:
                 getattr(self, process).kill()
 
-    def x_window(self, title):
-        for child in self.x.screen().root.query_tree().children:
-            try:
-                if child.get_wm_name() == title:
-                    return child
-            except error.BadWindow:
-                pass  # a window that has gone since the tree was read
-        return None
-
-    def mapped(self, title):
-        target = self.x_window(title)
-        try:
-            return target is not None and target.get_attributes().map_state != X.IsUnmapped
-        except error.BadWindow:
-            return False
-
     def screenshot(self, title, file):
         if self.screenshots:
             os.makedirs(self.screenshots, exist_ok=True)
-            self.x.sync()
-            subprocess.run(["import", "-window", hex(self.x_window(title).id),
-                            os.path.join(self.screenshots, file)], check=True)
+            self.display.screenshot(title, os.path.join(self.screenshots, file))
 
     def type_first_place(self, text):
         """Types `text` into the place field of a program just started, and returns the field."""
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
-        xdotool("windowfocus", "--sync", str(self.x_window("Velmora 2 - MVC").id))
-        xdotool("type", "--delay", "15", text)
+        self.display.focus("Velmora 2 - MVC")
+        self.display.type(text)
         wait_for(f"'{text}' typed", lambda: field.queryText().getText(0, -1) == text)
         return field
 
@@ -187,18 +176,10 @@ class Session:
         button = find(self.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
         button.queryComponent().grabFocus()
         wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
-        xdotool("key", "shift+Tab")
-        xdotool("type", "--delay", "15", text)
+        self.display.key("shift+Tab")
+        self.display.type(text)
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
         wait_for(f"'{text}' in the place field", lambda: field.queryText().getText(0, -1) == text)
-
-    def click(self, button):
-        """Clicks with the mouse, which returns at once, unlike a press through AT-SPI, which
-        returns when the program has handled it."""
-        x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        # Away first: a synchronous move to where the pointer already is waits for nothing.
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
     def check_forecast(self, place, number=r"-?\d+,\d\d"):
         """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
@@ -227,14 +208,6 @@ class Session:
     def labels_of(self, forecast):
         return [child.name for child in forecast if child.getRole() == pyatspi.ROLE_LABEL]
 
-    def close(self, title):
-        target = self.x_window(title)
-        protocols = self.x.intern_atom("WM_PROTOCOLS")
-        delete = self.x.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=target, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        target.send_event(event)
-        self.x.flush()
-
     def dismiss(self, caption):
         """Reads the message box with this caption and presses its OK button; returns its text."""
         box = wait_for(f"a box '{caption}'", lambda: window(self.app, re.escape(caption)))
@@ -251,7 +224,8 @@ def run(session):
 
     # The main window as a screen reader reads it, the place field focused and empty.
     field = find(main, pyatspi.ROLE_TEXT, "Plaats")
-    check(field.getState().contains(pyatspi.STATE_FOCUSED), "the place field has no focus at start")
+    # The focus comes when the window is active, which on Wayland is once the compositor says so.
+    wait_for("the place field focused at start", lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5)
     children = [(child.getRole(), child.name) for child in main]
     check(children[:2] == [(pyatspi.ROLE_LABEL, "Plaats"), (pyatspi.ROLE_TEXT, "Plaats")],
           f"the label does not come before its field: {children}")
@@ -266,20 +240,19 @@ def run(session):
     # A place typed on the keyboard; Enter in the field asks nothing, Enter on the button (Tab
     # to it) asks once: the forecast window with three days.
     session.type_first_place("Utrecht")
-    xdotool("key", "Return")
+    session.display.key("Return")
     time.sleep(0.5)
     check(session.answers_kept() == [], "Enter in the place field asked for a forecast")
-    xdotool("key", "Tab")
+    session.display.key("Tab")
     wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
-    xdotool("key", "Return")
+    session.display.key("Return")
     session.check_forecast("Utrecht")
     requests = session.answers_kept()
     check(len(requests) == 1, f"temporary files after one request: {requests}")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window.png")
 
     # An unknown place: the service's own message, then the error that ends the click.
-    session.x.sync()
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    session.display.focus("Velmora 2 - MVC")
     session.type_place("1234")
     press(button)
     message = session.dismiss("System Error")
@@ -289,15 +262,15 @@ def run(session):
     check(window(session.app, "Het Weer in Utrecht \\(demo\\)") is not None, "the forecast window changed")
 
     # Closing the forecast window only hides it; the next forecast shows it again.
-    session.close("Het Weer in Utrecht (demo)")
-    wait_for("the forecast window to hide", lambda: not session.mapped("Het Weer in Utrecht (demo)"))
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    session.display.close("Het Weer in Utrecht (demo)")
+    wait_for("the forecast window to hide", lambda: not session.display.mapped("Het Weer in Utrecht (demo)"))
+    session.display.focus("Velmora 2 - MVC")
     session.type_place("Den Haag")
     press(button)
     wait_for("the forecast for Den Haag", lambda: window(session.app, "Het Weer in Den Haag \\(demo\\)"))
 
     # Closing the main window while the forecast shows ends the program with exit code 0.
-    session.close("Velmora 2 - MVC")
+    session.display.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=15)
     check(code == 0, f"exit code {code}")
 
@@ -308,22 +281,27 @@ def run(session):
     kept = len(session.answers_kept())
     field = session.type_first_place("Utrecht")
     button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
-    session.click(button)
+    session.display.press_at_once(button)
     wait_for("the request", lambda: len(session.answers_kept()) > kept)
     time.sleep(0.5)
     check(field.queryText().getText(0, -1) == "Utrecht", "the main window does not answer during the wait")
     check([child.name for child in session.app] == ["Velmora 2 - MVC"], "a box or window opened during the wait")
 
+    # What is typed during the wait is dropped (Shift+Tab back to the place field, a letter);
     # Escape gives up on the wait: no box, no forecast, and the window takes keys again.
-    xdotool("key", "Escape")
+    session.display.key("shift+Tab")
+    session.display.type("x")
+    session.display.key("Escape")
+    time.sleep(0.5)
+    check(field.queryText().getText(0, -1) == "Utrecht", "what was typed during the wait reached the window")
     session.type_place("Den Bosch")
     check([child.name for child in session.app] == ["Velmora 2 - MVC"], "a box or window opened after Escape")
     check(session.program.poll() is None, "the program ended at Escape")
 
     # Closing the main window during a wait ends the program at once.
-    session.click(button)
+    session.display.press_at_once(button)
     wait_for("the second request", lambda: len(session.answers_kept()) > kept + 1)
-    session.close("Velmora 2 - MVC")
+    session.display.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=10)
     check(code == 0, f"exit code {code} after closing during the wait")
 
@@ -333,7 +311,7 @@ def run(session):
     session.write_settings(with_key=False)
     session.start_program()
     session.type_first_place("Utrecht")
-    session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+    session.display.press_at_once(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
     dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
     explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
     check("Zonder sleutel komt het weerbericht van Open Meteo" in explanation, f"the dialog says {explanation!r}")
@@ -348,7 +326,7 @@ def run(session):
     with open(os.path.join(session.config, "velmora2.conf")) as written:
         check("ForecastSource=open-meteo\n" in written.read(), "the choice is not in the settings file")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window-open-meteo.png")
-    session.close("Velmora 2 - MVC")
+    session.display.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=10)
     check(code == 0, f"exit code {code}")
 
@@ -357,7 +335,7 @@ def run_scaled(session):
     """The forecast window on a 1280 x 800 screen scaled by 1, 1.5 and 2: at its designed
     place when that keeps it on the screen, else moved wholly onto it."""
     session.start_service()
-    screen = session.x.screen()
+    screen = session.display.x.screen()
     check((screen.width_in_pixels, screen.height_in_pixels) == (1280, 800), "not a 1280 x 800 screen")
     for scale in ("1", "1.5", "2"):
         session.start_program(environment={"QT_SCALE_FACTOR": scale})
@@ -365,8 +343,8 @@ def run_scaled(session):
         press(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
         session.check_forecast("Utrecht")
         title = "Het Weer in Utrecht (demo)"
-        wait_for("the forecast window mapped", lambda: session.mapped(title))
-        target = session.x_window(title)
+        wait_for("the forecast window mapped", lambda: session.display.mapped(title))
+        target = session.display.window(title)
         geometry = target.get_geometry()
         origin = target.translate_coords(screen.root, 0, 0)
         x, y, width, height = -origin.x, -origin.y, geometry.width, geometry.height
@@ -378,31 +356,186 @@ def run_scaled(session):
             check(0 <= x and x + width <= 1280 and 0 <= y and y + height <= 800,
                   f"at {scale}: {width} x {height} at {x}, {y} is not wholly on the screen")
         session.screenshot(title, f"forecast-window-{scale}x.png")
-        session.close("Velmora 2 - MVC")
+        session.display.close("Velmora 2 - MVC")
         code = session.program.wait(timeout=15)
         check(code == 0, f"exit code {code}")
 
 
-def run_installed(session, program):
+def run_new_user(session, program=None, folder=None, confirm_by_enter=False):
+    """A new user without a key: the dialog asks for it, in a field that does not show it; the
+    key is pasted with blanks and in capitals, confirmed with OK (or Enter); a forecast."""
     session.start_service(with_key=False)
-    session.start_program(program, "/")
+    session.start_program(program, folder)
     session.type_first_place("Utrecht")
-    session.click(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+    session.display.press_at_once(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
 
-    # No key yet: the dialog asks for it, in a field that does not show it; pasted with blanks.
     dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"))
     key_field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"))
     wait_for("the key field focused", lambda: key_field.getState().contains(pyatspi.STATE_FOCUSED))
-    xdotool("type", "--delay", "10", f"  {session.key.upper()} ")
-    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    session.display.type(f"  {session.key.upper()} ", delay=10)
+    if confirm_by_enter:
+        session.display.key("Return")
+    else:
+        press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "OK"))
     session.check_forecast("Utrecht")
 
     settings = os.path.join(session.config, "velmora2.conf")
     with open(settings) as written:
         check(f"ForecastApiKey={session.key}\n" in written.read(), "the key is not in the settings file")
-    session.close("Velmora 2 - MVC")
+    session.display.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=15)
     check(code == 0, f"exit code {code}")
+
+
+def transient_parents(log):
+    """The (window title, parent title) pairs of the xdg_toplevel.set_parent requests in a
+    client's WAYLAND_DEBUG log."""
+    titles, waiting, pairs = {}, {}, []
+    for line in log.splitlines():
+        if made := re.search(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", line):
+            titles.pop(made[1], None)
+        elif titled := re.search(r'-> xdg_toplevel@(\d+)\.set_title\("(.*)"\)', line):
+            titles[titled[1]] = titled[2]
+            if titled[1] in waiting:
+                pairs.append((titled[2], waiting.pop(titled[1])))
+        elif parented := re.search(r"-> xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", line):
+            parent = titles.get(parented[2])
+            if parented[1] in titles:
+                pairs.append((titles[parented[1]], parent))
+            else:
+                waiting[parented[1]] = parent
+    return pairs
+
+
+def run_wayland_windows(session):
+    """What Wayland leaves to the compositor: the windows carry the desktop entry's id; the
+    forecast window is a transient of the main window; it has the focus when it shows, and
+    again when a new forecast comes while it shows (it asks for activation); Escape hides it."""
+    wayland = session.display
+    session.start_service()
+    log = os.path.join(session.folder.name, "wayland.log")
+    session.start_program(environment={"WAYLAND_DEBUG": "client"}, errors=log)
+    session.type_first_place("Utrecht")
+    button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
+    session.display.key("Tab")
+    wait_for("the button focused", lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
+    session.display.key("Return")
+    session.check_forecast("Utrecht")
+    title = "Het Weer in Utrecht (demo)"
+    wait_for("the forecast window focused when it shows", lambda: wayland.focused(title))
+    forecast = window(session.app, re.escape(title))
+    wait_for("the forecast window active", lambda: forecast.getState().contains(pyatspi.STATE_ACTIVE))
+    ids = {view["name"]: view["app_id"] for view in wayland.views()}
+    check(ids == {"Velmora 2 - MVC": "nl.velmora.Velmora2", title: "nl.velmora.Velmora2"}, f"windows and ids {ids}")
+
+    wayland.focus("Velmora 2 - MVC")
+    session.type_place("Den Haag")
+    session.display.key("Tab")
+    session.display.key("Return")
+    title = "Het Weer in Den Haag (demo)"
+    wait_for("the forecast window focused when it shows again", lambda: wayland.focused(title))
+
+    session.display.key("Escape")
+    wait_for("the forecast window hidden by Escape", lambda: not wayland.mapped(title))
+    wait_for("the main window focused again", lambda: wayland.focused("Velmora 2 - MVC"))
+    wayland.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=15)
+    check(code == 0, f"exit code {code}")
+    with open(log, errors="replace") as written:
+        parents = set(transient_parents(written.read()))
+    check(("Het Weer in Utrecht (demo)", "Velmora 2 - MVC") in parents,
+          f"the forecast window is not a transient of the main window: {parents}")
+
+
+# The condition pictures' places in the forecast window, and the windows' sizes, in the
+# desktop's units, as the window descriptions give them.
+PICTURE_PLACES = [(24, 32), (24, 144), (24, 264)]
+PICTURE_SIZE = (100, 80)
+WINDOW_SIZES = {"Velmora 2 - MVC": (527, 174), "Het Weer in Utrecht (demo)": (295, 399)}
+
+
+def bitmap_rows(path):
+    """A 24-bit BMP file's pixels as RGB rows from the top, joined."""
+    with open(path, "rb") as file:
+        data = file.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits, = struct.unpack_from("<H", data, 28)
+    check(bits == 24, f"{path} has {bits} bits a pixel")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for row in range(abs(height)):
+        stored = row if height < 0 else abs(height) - 1 - row
+        bgr = data[offset + stored * stride:offset + stored * stride + width * 3]
+        rgb = bytearray(bgr)
+        rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return b"".join(rows)
+
+
+def run_wayland_scaled(session, scale):
+    """At output scale `scale` the windows have their designed size in the desktop's units, and
+    each condition picture on the screen is, pixel for pixel, one of the program's pictures made
+    for that scale (the @2x copies at 2)."""
+    wayland = session.display
+    wayland.set_scale(scale)
+    folder = os.path.join(session.build, "WeatherIconsBMP")
+    pictures = {bitmap_rows(os.path.join(folder, name)): name for name in os.listdir(folder)
+                if name.endswith(".bmp") and ("@2x" in name) == (scale == 2)}
+    session.start_service()
+    session.start_program()
+    session.type_first_place("Utrecht")
+    press(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
+    session.check_forecast("Utrecht")
+    title = "Het Weer in Utrecht (demo)"
+    wait_for("the forecast window shown", lambda: wayland.focused(title))
+    time.sleep(0.5)  # its first frame drawn
+    for name, size in WINDOW_SIZES.items():
+        check(wayland.content(name)[2:] == size, f"at {scale}: {name} is {wayland.content(name)[2:]}, not {size}")
+    session.screenshot(title, f"wayland-forecast-window-{scale}x.png")
+    left, top, _, _ = wayland.content(title)
+    width, height, pixels = wayland.output_pixels()
+    wide, high = PICTURE_SIZE[0] * scale, PICTURE_SIZE[1] * scale
+    for x, y in PICTURE_PLACES:
+        x, y = (left + x) * scale, (top + y) * scale
+        shown = b"".join(pixels[((y + row) * width + x) * 3:((y + row) * width + x + wide) * 3] for row in range(high))
+        check(shown in pictures, f"at {scale}: the picture at {x}, {y} is none of the pictures for that scale")
+    wayland.close("Velmora 2 - MVC")
+    code = session.program.wait(timeout=15)
+    check(code == 0, f"exit code {code}")
+
+
+def run_wayland(session):
+    """The scenario of the X session and a new user's key, then what Wayland decides otherwise."""
+    run(session)
+    run_new_user(session, confirm_by_enter=True)
+    run_wayland_windows(session)
+    for scale in (1, 2):
+        run_wayland_scaled(session, scale)
+
+
+def in_a_wayland_session_of_its_own():
+    """Runs this script again with its own runtime folder and session bus, where it starts its
+    own sway. Sway refuses to run as root: as root, the script runs as user 1000 of a user
+    namespace of its own, which makes no user on the system; where none can be made it is
+    skipped (77) with the reason."""
+    command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
+    if os.getuid() == 0:
+        as_user = ["unshare", "--user", "--map-user=1000", "--map-group=1000"]
+        probe = subprocess.run([*as_user, "true"], capture_output=True, text=True)
+        if probe.returncode != 0:
+            print(f"desktop session on Wayland: skipped: sway does not run as root, and no user namespace "
+                  f"can be made here: {probe.stderr.strip()}")
+            return 77
+        command = as_user + command
+    runtime = tempfile.mkdtemp(prefix="velmora2-wayland-")
+    try:
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        environment.update(XDG_RUNTIME_DIR=runtime, VELMORA2_WAYLAND_SESSION=runtime)
+        return subprocess.run(command, env=environment).returncode
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 def main():
@@ -411,13 +544,22 @@ def main():
     parser.add_argument("--screenshots")
     parser.add_argument("--installed", metavar="PROGRAM")
     parser.add_argument("--scaled", action="store_true", help="the forecast window's place at 1, 1.5 and 2 times")
+    parser.add_argument("--wayland", action="store_true", help="in a sway of its own, as a native Wayland client")
     arguments = parser.parse_args()
-    session = Session(os.path.abspath(arguments.build), arguments.screenshots)
+    own_session = os.environ.get("VELMORA2_WAYLAND_SESSION")
+    if arguments.wayland and (not own_session or own_session != os.environ.get("XDG_RUNTIME_DIR")):
+        return in_a_wayland_session_of_its_own()
+    build = os.path.abspath(arguments.build)
+    folder = tempfile.TemporaryDirectory()
+    display = Wayland(folder.name) if arguments.wayland else None
+    session = Session(build, arguments.screenshots, display)
     try:
         if arguments.installed:
-            run_installed(session, arguments.installed)
+            run_new_user(session, arguments.installed, "/")
         elif arguments.scaled:
             run_scaled(session)
+        elif arguments.wayland:
+            run_wayland(session)
         else:
             run(session)
     except AssertionError:
@@ -425,6 +567,8 @@ def main():
         raise
     finally:
         session.end()
+        if display:
+            display.end()
     print("desktop session: 1 passed, 0 failed")
 
 

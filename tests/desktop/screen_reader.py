@@ -37,7 +37,7 @@ import time
 
 import pyatspi
 
-from desktop_session import Session, check, find, wait_for, window, xdotool
+from desktop_session import Session, check, find, wait_for, window
 
 # Speech Dispatcher with one output module, which appends each text it is asked to say to a
 # file: exactly what a synthesizer would get, after Speech Dispatcher's own handling of
@@ -137,13 +137,13 @@ class Listener:
                     process.kill()
 
 
-def flat_review(listener):
+def flat_review(session, listener):
     """What Orca's flat review says from the top of the window down, line by line."""
     listener.wait_quiet()
     mark = listener.mark()
-    xdotool("key", "KP_Insert+KP_Home")
+    session.display.key("KP_Insert+KP_Home")
     for _ in range(16):
-        xdotool("key", "KP_Prior")
+        session.display.key("KP_Prior")
         time.sleep(0.3)
     listener.wait_quiet()
     return listener.heard_since(mark)
@@ -157,7 +157,7 @@ def run(session, listener):
         """Enter on the focused button; the key dialog, once its field has the focus and Orca has
         said what it says when it opens."""
         mark = listener.mark()
-        xdotool("key", "Return")
+        session.display.key("Return")
         dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"),
                             HEARD_TIMEOUT)
         field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"),
@@ -172,7 +172,7 @@ def run(session, listener):
         file.write('ForecastApiKey="not a key"\n')
     session.start_program()
     session.type_first_place("Utrecht")
-    xdotool("key", "Tab")
+    session.display.key("Tab")
     button = find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien")
     wait_for("the button focused", lambda: focused(button), HEARD_TIMEOUT)
     listener.wait_quiet()
@@ -186,31 +186,31 @@ def run(session, listener):
         check(noise not in opened, f"{noise!r} heard when the dialog opened: {opened!r}")
     check(len(opened) * 3 < PREVIOUS_OPENING,
           f"{len(opened)} characters heard when the dialog opened, not under a third of {PREVIOUS_OPENING}")
-    reviewed = flat_review(listener)
+    reviewed = flat_review(session, listener)
     check("is geen bruikbare sleutel" in reviewed, f"flat review does not find the problem: {reviewed!r}")
-    xdotool("key", "Escape")
+    session.display.key("Escape")
     wait_for("the dialog closed", lambda: window(session.app, "Sleutel voor de weerdienst") is None,
                HEARD_TIMEOUT)
 
     # 2. A new user, no key: a wrong key and Enter. The reason is the first thing said, at once,
     #    and the dialog is not read out again; nothing of what was typed is said.
     session.write_settings(with_key=False)
-    xdotool("windowfocus", "--sync", str(session.x_window("Velmora 2 - MVC").id))
+    session.display.focus("Velmora 2 - MVC")
     place = find(session.main, pyatspi.ROLE_TEXT, "Plaats")
     wait_for("the main window focused", lambda: focused(button) or focused(place), HEARD_TIMEOUT)
     if not focused(button):
-        xdotool("key", "Tab")
+        session.display.key("Tab")
     wait_for("the button focused again", lambda: focused(button), HEARD_TIMEOUT)
     listener.wait_quiet()
     dialog, _ = open_dialog()
     mark = listener.mark()
     wrong = "qwxz"
-    xdotool("type", "--delay", "120", wrong)
+    session.display.type(wrong, delay=120)
     listener.wait_quiet()
     typed = listener.heard_since(mark)
     mark = listener.mark()
     pressed = time.monotonic()
-    xdotool("key", "Return")
+    session.display.key("Return")
     problem = "Dit is geen bruikbare sleutel"
     wait_for("the reason heard", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
     after = time.monotonic() - pressed
@@ -224,18 +224,18 @@ def run(session, listener):
     check(after <= REASON_SECONDS, f"the reason came {after:.2f} s after Enter")
     check("Sleutel voor de weerdienst" not in said and "haalt het weerbericht" not in said,
           f"the dialog was read again after Enter: {said!r}")
-    reviewed = flat_review(listener)
+    reviewed = flat_review(session, listener)
     check(problem in reviewed, f"flat review does not find the problem line: {reviewed!r}")
 
     # The right key typed over it: still nothing of it heard; then the forecast window opens
     # and its whole description is heard.
     mark = listener.mark()
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", "120", session.key)
+    session.display.key("ctrl+a")
+    session.display.type(session.key, delay=120)
     listener.wait_quiet()
     typed += listener.heard_since(mark)
     mark = listener.mark()
-    xdotool("key", "Return")
+    session.display.key("Return")
     forecast = wait_for("the forecast window", lambda: window(session.app, r"Het Weer in Utrecht \(demo\)"),
                           HEARD_TIMEOUT)
     check(forecast.description, "the forecast window has no description")
