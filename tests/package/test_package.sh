@@ -33,7 +33,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for needed in "libcurl4t64 (>= 7.87) | libcurl4 (>= 7.87)" ca-certificates libqt6widgets6 libpugixml1v5 libc6; do
   grep -qF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
-[ "$(dpkg-deb --field "$deb" Recommends)" = fonts-wine ] || fail "Recommends is not fonts-wine"
+[ "$(dpkg-deb --field "$deb" Recommends)" = "fonts-wine, qt6-wayland" ] \
+  || fail "Recommends is not fonts-wine, qt6-wayland"
 
 echo "== hardening"
 dpkg-deb --extract "$deb" "$unpacked"
