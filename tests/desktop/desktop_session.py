@@ -11,7 +11,7 @@ from /, no key in the settings, the key typed into the dialog that asks for it, 
 With --scaled (in an X server of 1280 x 800) it reads where the forecast window opens at 1,
 1.5 and 2 times the size.
 With --wayland it makes its own Wayland session instead (display_servers.Wayland: sway on its
-headless backend, its own runtime folder and session bus; as root, as user 1000 of a user
+headless backend, its own runtime folder and session bus; as root, as nobody in a user
 namespace of its own) and runs the program there as a native Wayland client: the same scenario,
 a new user's key typed into the dialog, and what Wayland leaves to the compositor (the windows'
 id, the forecast window a transient of the main window, its focus, Escape) and the windows and
@@ -20,6 +20,7 @@ pictures at output scale 1 and 2.
 
 import argparse
 import os
+import pwd
 import re
 import secrets
 import shutil
@@ -389,16 +390,17 @@ def run_new_user(session, program=None, folder=None, confirm_by_enter=False):
 
 def transient_parents(log):
     """The (window title, parent title) pairs of the xdg_toplevel.set_parent requests in a
-    client's WAYLAND_DEBUG log."""
+    client's WAYLAND_DEBUG log (libwayland writes an object as interface@id, from 1.23 on as
+    interface#id)."""
     titles, waiting, pairs = {}, {}, []
     for line in log.splitlines():
-        if made := re.search(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", line):
+        if made := re.search(r"get_toplevel\(new id xdg_toplevel[@#](\d+)\)", line):
             titles.pop(made[1], None)
-        elif titled := re.search(r'-> xdg_toplevel@(\d+)\.set_title\("(.*)"\)', line):
+        elif titled := re.search(r'-> xdg_toplevel[@#](\d+)\.set_title\("(.*)"\)', line):
             titles[titled[1]] = titled[2]
             if titled[1] in waiting:
                 pairs.append((titled[2], waiting.pop(titled[1])))
-        elif parented := re.search(r"-> xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)", line):
+        elif parented := re.search(r"-> xdg_toplevel[@#](\d+)\.set_parent\(xdg_toplevel[@#](\d+)\)", line):
             parent = titles.get(parented[2])
             if parented[1] in titles:
                 pairs.append((titles[parented[1]], parent))
@@ -516,12 +518,14 @@ def run_wayland(session):
 
 def in_a_wayland_session_of_its_own():
     """Runs this script again with its own runtime folder and session bus, where it starts its
-    own sway. Sway refuses to run as root: as root, the script runs as user 1000 of a user
-    namespace of its own, which makes no user on the system; where none can be made it is
-    skipped (77) with the reason."""
+    own sway. Sway refuses to run as root: as root, the script runs as the user nobody in a user
+    namespace of its own, which makes no user on the system (nobody, as the session bus needs
+    a user the system knows, and every Debian system knows nobody); where no user namespace can
+    be made it is skipped (77) with the reason."""
     command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
     if os.getuid() == 0:
-        as_user = ["unshare", "--user", "--map-user=1000", "--map-group=1000"]
+        nobody = pwd.getpwnam("nobody")
+        as_user = ["unshare", "--user", f"--map-user={nobody.pw_uid}", f"--map-group={nobody.pw_gid}"]
         probe = subprocess.run([*as_user, "true"], capture_output=True, text=True)
         if probe.returncode != 0:
             print(f"desktop session on Wayland: skipped: sway does not run as root, and no user namespace "
