@@ -7,6 +7,62 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+namespace {
+// Node classes of the test's own, told apart by their interfaces.
+class IFirst : public virtual IXMLNode
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{5B0F1C2E-6A47-4E1F-9E55-0C1D2A3B4C01}");
+};
+class ISecond : public virtual IXMLNode
+{
+public:
+    static constexpr QUuid IID = InterfaceId("{5B0F1C2E-6A47-4E1F-9E55-0C1D2A3B4C02}");
+};
+class TFirst : public TImplements<TXMLNode, IFirst>
+{
+public:
+    using TImplements::TImplements;
+};
+class TSecond : public TImplements<TXMLNode, ISecond>
+{
+public:
+    using TImplements::TImplements;
+};
+// For "a" first TFirst, then TSecond, which counts; for "b" TFirst, named by a text made at
+// run time, and again, which changes nothing.
+class TRootOne : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override
+    {
+        RegisterChildNode<TFirst>(QStringLiteral("a"));
+        RegisterChildNode<TSecond>(QStringLiteral("a"));
+        RegisterChildNode<TFirst>(QString::fromLatin1("b"));
+        RegisterChildNode<TFirst>(QString::fromLatin1("b"));
+    }
+};
+// For "a" TFirst alone.
+class TRootTwo : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override { RegisterChildNode<TFirst>(QStringLiteral("a")); }
+};
+// For "a" TFirst, as TRootOne begins, then for "c" TSecond, as TRootOne goes on for "a".
+class TRootThree : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override
+    {
+        RegisterChildNode<TFirst>(QStringLiteral("a"));
+        RegisterChildNode<TSecond>(QStringLiteral("c"));
+    }
+};
+} // namespace
+
 class XmlTest : public QObject
 {
     Q_OBJECT
@@ -25,6 +81,8 @@ private Q_SLOTS:
     void namespacedLookup();
     void interfaceQueries();
     void twoObjectsForOneElementAgree();
+    void childClassesAsRegistered();
+    void lookUpsFollowChanges();
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
@@ -287,4 +345,47 @@ void XmlTest::attributesHaveNoChildrenOrAttributes()
 }
 
 QTEST_GUILESS_MAIN(XmlTest)
+void XmlTest::childClassesAsRegistered()
+{
+    // Documents of three root classes in turn, whose registrations begin alike: each element's
+    // object is of the class its parent's class registered last for its tag, in every document.
+    struct Root
+    {
+        NodeFactory factory;
+        const char *classes; // of a, b and c: 1 TFirst, 2 TSecond, 0 neither
+    };
+    const Root roots[] = {{&CreateNode<TRootOne>, "210"}, {&CreateNode<TRootTwo>, "100"},
+                          {&CreateNode<TRootThree>, "102"}};
+    for (int round = 0; round < 3; ++round) {
+        for (const Root &root : roots) {
+            TXMLDocument document;
+            loadText(document, "<root><a/><b/><c/></root>");
+            const Ref<IXMLNode> element = document.GetDocBinding(QStringLiteral("root"), root.factory, QString());
+            for (int i = 0; i < 3; ++i) {
+                const Ref<IXMLNode> child = element->ChildNodes()->Nodes(QString(QLatin1Char(char('a' + i))));
+                const char made = Supports<IFirst>(child) ? '1' : Supports<ISecond>(child) ? '2' : '0';
+                QCOMPARE(made, root.classes[i]);
+            }
+        }
+    }
+}
+
+void XmlTest::lookUpsFollowChanges()
+{
+    TXMLDocument document;
+    loadText(document, "<r><y>2</y><x>1</x></r>");
+    const Ref<IXMLNodeList> children = document.DocumentElement()->ChildNodes();
+    const QString x = QStringLiteral("x");
+    QCOMPARE(children->Nodes(x)->Text(), QStringLiteral("1"));
+    // A new first x: the same name now means it.
+    document.DocumentElement()->AddChild(x, 0)->SetText(QStringLiteral("0"));
+    QCOMPARE(children->Nodes(x)->Text(), QStringLiteral("0"));
+    // Names made and freed one after the other, often at the same address: each finds its own.
+    for (int i = 0; i < 20; ++i) {
+        const char *name = i % 2 ? "y" : "x";
+        const QString made = QString::fromLatin1(name);
+        QCOMPARE(children->Nodes(made)->NodeName(), made);
+    }
+}
+
 #include "tst_xml.moc"

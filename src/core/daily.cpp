@@ -5,27 +5,29 @@ namespace {
 template<class I>
 Ref<I> childElement(TXMLNode &node, const QString &tagName)
 {
-    return Supports<I>(node.ChildList().Nodes(tagName));
+    return Supports<I>(&node.ChildNode(tagName));
 }
 
 QString textElement(TXMLNode &node, const QString &tagName)
 {
-    return node.ChildList().Nodes(tagName)->Text();
+    return node.ChildNode(tagName).Text();
 }
 
 void setTextElement(TXMLNode &node, const QString &tagName, const QString &value)
 {
-    node.ChildList().Nodes(tagName)->SetNodeValue(Variant(value));
+    node.ChildNode(tagName).SetNodeValue(Variant(value));
 }
 
 QString textAttribute(TXMLNode &node, const QString &name)
 {
-    return node.AttributeList().Nodes(name)->Text();
+    return node.AttributeText(name);
 }
 
 int integerAttribute(TXMLNode &node, const QString &name)
 {
-    return node.AttributeList().Nodes(name)->NodeValue().ToInt();
+    // As a node's value: empty text is the null variant.
+    const QString text = node.AttributeText(name);
+    return (text.isEmpty() ? Variant() : Variant(text)).ToInt();
 }
 } // namespace
 

@@ -10,22 +10,32 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
 /// The classes registered for child elements: the last registration, and the ones before it.
 /// Every object of a node class registers the same classes in the same order, so the lists of
-/// all of them point to one chain, made once in the document's store.
+/// all of them, in every document, point to one chain, made once for the whole program and
+/// never changed (see ExtendChildClasses).
 struct ChildClasses
 {
     const ChildClasses *before;
     QString tagName;
     QString namespaceURI;
     NodeFactory factory;
+    /// The chain a registration on this one led to last: the next object of the same class
+    /// registers the same class next, and finds it here without a search or a lock.
+    mutable std::atomic<const ChildClasses *> extended {nullptr};
 };
+
+/// The chain `before` (null for none) with one registration more: the one the same
+/// registration led to last, else one made once, under a lock, and kept for the program's life;
+/// `before` itself when it registers the tag for that class already.
+const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                                       const QString &namespaceURI);
 
 /// A parsed document, its options, and the node objects made for it.
 struct XMLDocumentData
@@ -67,23 +77,6 @@ struct XMLDocumentData
     };
     std::pmr::unordered_map<const void *, Additions> additions {&arena};
 
-    /// The chain `before` with one registration more, made once and shared.
-    const ChildClasses *Extend(const ChildClasses *before, const QString &tagName, NodeFactory factory,
-                               const QString &namespaceURI);
-
-    /// What the lists found by name lately, by list and name: a list's look-up of a name it
-    /// looked up before, while neither its entries nor the document changed, is not searched
-    /// again. A name is known by its text's address, which the entry keeps alive.
-    struct Found
-    {
-        const void *list = nullptr;
-        QString name;
-        unsigned revision = 0;
-        unsigned changes = 0;
-        int index = -1;
-    };
-    std::array<Found, 32> found;
-
     struct Kept
     {
         TXMLNode *object;
@@ -91,27 +84,6 @@ struct XMLDocumentData
     };
     std::pmr::vector<Kept> objects {&arena};
 
-private:
-    struct ChainKey
-    {
-        const ChildClasses *before;
-        const QChar *tagName;
-        const QChar *namespaceURI;
-        NodeFactory factory;
-        bool operator==(const ChainKey &) const = default;
-    };
-    struct ChainKeyHash
-    {
-        size_t operator()(const ChainKey &key) const noexcept
-        {
-            const auto mix = [](size_t seed, const void *value) {
-                return seed ^ (std::hash<const void *>()(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-            };
-            return mix(mix(mix(mix(0, key.before), key.tagName), key.namespaceURI),
-                       reinterpret_cast<const void *>(key.factory));
-        }
-    };
-    std::pmr::unordered_map<ChainKey, const ChildClasses *, ChainKeyHash> chains_ {&arena};
 };
 
 /// The namespace of an element or attribute node as it stands in `document`.
@@ -136,6 +108,12 @@ public:
     Ref<IXMLNode> Nodes(const QString &name) override;
     Ref<IXMLNode> FindNode(const QString &name) override;
 
+    /// The index of the first entry Nodes(name) means, or -1; remembered for the next look-ups
+    /// of the same name until the entries or the document change.
+    int IndexOf(const QString &name);
+    /// The index of the entry Nodes(name) gives: IndexOf's, or a node made for the name under
+    /// doNodeAutoCreate; else raises "Node "%s" not found".
+    int IndexFor(const QString &name);
     /// The name after its prefix of the element or attribute at `index`, or null for another
     /// kind of node.
     const char *LocalNameAt(int index);
@@ -179,9 +157,6 @@ private:
     unsigned AdditionsHere() const;
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
-    /// The index of the first entry Nodes(name) means, or -1; remembered for the next look-up
-    /// of the same name until the entries change (see XMLDocumentData::found).
-    int IndexOf(const QString &name);
     int Search(QStringView name);
     /// Notes that the entries changed.
     void Touched();
@@ -203,4 +178,18 @@ private:
     unsigned revision_ = 0;
     std::pmr::vector<Entry> entries_;
     const ChildClasses *childClasses_ = nullptr;
+
+    /// What IndexOf found lately: a property reads the same few names of a list again and
+    /// again, each searched once while neither the entries (revision_) nor the document
+    /// (changes, where a namespace declared anywhere changes what a name means) change. A name
+    /// is known by its text's address first; the memo holds the text, so the address stays its.
+    struct Found
+    {
+        QString name; ///< null for an unused slot
+        int index = -1;
+    };
+    std::array<Found, 3> found_;
+    unsigned foundRevision_ = ~0u;
+    unsigned foundChanges_ = ~0u;
+    unsigned nextFound_ = 0;
 };

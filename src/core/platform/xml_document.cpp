@@ -162,6 +162,6 @@ Ref<IXMLNode> TXMLDocument::GetDocBinding(const QString &tagName, NodeFactory fa
         return created;
     // With its namespace declared the new element is bound again, now in that namespace.
     created->SetAttribute(QStringLiteral("xmlns"), Variant(namespaceURI));
-    static_cast<TXMLNodeList &>(documentNode_->ChildList()).Relist();
+    documentNode_->Children().Relist();
     return DocumentElement();
 }

@@ -2,10 +2,16 @@
 
 #include "xml_node_store.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 
 namespace {
@@ -73,22 +79,81 @@ XMLDocumentData::~XMLDocumentData()
 {
     for (auto kept = objects.rbegin(); kept != objects.rend(); ++kept)
         kept->destroy(kept->object);
-    for (const auto &[key, chain] : chains_)
-        chain->~ChildClasses();
 }
 
-const ChildClasses *XMLDocumentData::Extend(const ChildClasses *before, const QString &tagName, NodeFactory factory,
-                                            const QString &namespaceURI)
+namespace {
+// Every chain of child classes the program has registered, by what it extends and with what.
+class ChildClassChains
 {
-    const ChainKey key {before, tagName.constData(), namespaceURI.constData(), factory};
-    if (const auto made = chains_.find(key); made != chains_.end())
-        return made->second;
-    // The chain keeps the names' texts alive: their addresses stand for them in later look-ups.
-    auto *extended = new (Allocate(sizeof(ChildClasses), alignof(ChildClasses)))
-        ChildClasses {before, tagName, namespaceURI, factory};
-    chains_.emplace(ChainKey {before, extended->tagName.constData(), extended->namespaceURI.constData(), factory},
-                    extended);
-    return extended;
+public:
+    const ChildClasses *Extend(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                               const QString &namespaceURI)
+    {
+        const std::lock_guard lock(mutex_);
+        std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
+        if (!chain)
+            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory});
+        return chain.get();
+    }
+
+    /// What a registration on a list without any led to last (see ChildClasses::extended), by
+    /// its class: the first registrations of the node classes follow each other.
+    std::atomic<const ChildClasses *> &FromNone(NodeFactory factory)
+    {
+        const auto mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(factory)) * 0x9e3779b97f4a7c15ULL;
+        return fromNone_[mixed >> 60];
+    }
+
+private:
+    struct Key
+    {
+        const ChildClasses *before;
+        QString tagName;
+        QString namespaceURI;
+        NodeFactory factory;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept
+        {
+            return qHashMulti(0, key.before, key.tagName, key.namespaceURI, reinterpret_cast<const void *>(key.factory));
+        }
+    };
+    std::array<std::atomic<const ChildClasses *>, 16> fromNone_ {}; // 16: the top four bits of a hash
+    std::mutex mutex_;
+    std::unordered_map<Key, std::unique_ptr<ChildClasses>, KeyHash> chains_;
+};
+
+ChildClassChains &childClassChains()
+{
+    static ChildClassChains chains;
+    return chains;
+}
+} // namespace
+
+const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                                       const QString &namespaceURI)
+{
+    const auto sameText = [](const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    std::atomic<const ChildClasses *> &last = before ? before->extended : childClassChains().FromNone(factory);
+    const ChildClasses *next = last.load(std::memory_order_acquire);
+    if (next && next->factory == factory && sameText(next->tagName, tagName)
+        && sameText(next->namespaceURI, namespaceURI))
+        return next;
+    // A tag registered before for the same class changes nothing.
+    for (const ChildClasses *registered = before; registered; registered = registered->before) {
+        if (sameText(registered->tagName, tagName) && sameText(registered->namespaceURI, namespaceURI)) {
+            if (registered->factory == factory)
+                return before;
+            break;
+        }
+    }
+    next = childClassChains().Extend(before, tagName, factory, namespaceURI);
+    last.store(next, std::memory_order_release);
+    return next;
 }
 
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
@@ -219,7 +284,7 @@ Ref<IXMLNode> TXMLNodeList::Nodes(int index)
     return Ref<IXMLNode>(ObjectAt(index));
 }
 
-Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
+int TXMLNodeList::IndexFor(const QString &name)
 {
     int index = IndexOf(name);
     if (index < 0) {
@@ -228,7 +293,12 @@ Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
         const QByteArray utf8 = name.toUtf8();
         index = kind_ == Kind::Children ? InsertElement(-1, utf8) : AppendAttribute(utf8);
     }
-    return Ref<IXMLNode>(ObjectAt(index));
+    return index;
+}
+
+Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
+{
+    return Ref<IXMLNode>(ObjectAt(IndexFor(name)));
 }
 
 Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
@@ -251,17 +321,24 @@ pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 
 int TXMLNodeList::IndexOf(const QString &name)
 {
+    // While the document has not changed since the memo was made, the entries were up to date
+    // then and are still.
+    if (foundRevision_ == revision_ && foundChanges_ == document().changes) {
+        // (An unused slot holds a null name and -1, which is what a null name finds.)
+        for (const Found &found : found_) {
+            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size())
+                return found.index;
+        }
+    }
     Build();
-    // A property reads the same few names again and again: each is searched once while nothing
-    // changes here or in the document (a namespace declared anywhere changes what a name means).
-    const size_t slot = (std::hash<const void *>()(this) ^ std::hash<const void *>()(name.constData()) * 31)
-        % document().found.size();
-    XMLDocumentData::Found &found = document().found[slot];
-    if (found.list == this && found.name.constData() == name.constData() && found.name.size() == name.size()
-        && found.revision == revision_ && found.changes == document().changes)
-        return found.index;
+    if (foundRevision_ != revision_ || foundChanges_ != document().changes) {
+        found_ = {};
+        foundRevision_ = revision_;
+        foundChanges_ = document().changes;
+    }
     const int index = Search(name);
-    found = {this, name, revision_, document().changes, index};
+    found_[nextFound_] = {name, index};
+    nextFound_ = (nextFound_ + 1) % found_.size();
     return index;
 }
 
@@ -274,14 +351,21 @@ int TXMLNodeList::Search(QStringView name)
     };
     // The first entry whose qualified name is `name`, or else the first whose local name is:
     // one pass, which remembers the first local match on its way.
+    // Most names differ from the one looked for in their first character, which is compared
+    // before the rest.
+    const char16_t first = name.isEmpty() ? u'\0' : name.front().unicode();
+    const auto startsLike = [first](const char *text) {
+        return first >= 0x80 || char16_t(static_cast<unsigned char>(*text)) == first;
+    };
     int byLocalName = -1;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
         if (!entry.name)
             continue;
-        if (sameName(name, entry.name) && inScope(entry))
+        if (startsLike(entry.name) && sameName(name, entry.name) && inScope(entry))
             return int(i);
-        if (byLocalName < 0 && entry.localName != entry.name && sameName(name, entry.localName) && inScope(entry))
+        if (byLocalName < 0 && entry.localName != entry.name && startsLike(entry.localName)
+            && sameName(name, entry.localName) && inScope(entry))
             byLocalName = int(i);
     }
     return byLocalName;
@@ -354,14 +438,10 @@ pugi::xml_node TXMLNodeList::TextHolder()
 
 void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
-        if (registered->tagName == tagName && registered->namespaceURI == namespaceURI) {
-            if (registered->factory == factory)
-                return; // the objects made so far are of that class already
-            break;
-        }
-    }
-    childClasses_ = document().Extend(childClasses_, tagName, factory, namespaceURI);
+    const ChildClasses *extended = ExtendChildClasses(childClasses_, tagName, factory, namespaceURI);
+    if (extended == childClasses_)
+        return; // the objects made so far are of that class already
+    childClasses_ = extended;
     // Nothing listed yet (a node object just made registers its classes first): nothing to
     // list anew.
     if (builtAt_ != notBuilt)
@@ -458,14 +538,16 @@ TXMLNodeList &TXMLNode::Attributes()
     return *attributes_;
 }
 
-IXMLNodeList &TXMLNode::ChildList()
+TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 {
-    return Children();
+    TXMLNodeList &children = Children();
+    return *children.ObjectAt(children.IndexFor(tagName));
 }
 
-IXMLNodeList &TXMLNode::AttributeList()
+QString TXMLNode::AttributeText(const QString &name)
 {
-    return Attributes();
+    TXMLNodeList &attributes = Attributes();
+    return QString::fromUtf8(attributes.AttributeAt(attributes.IndexFor(name)).value());
 }
 
 TNodeType TXMLNode::NodeType() const

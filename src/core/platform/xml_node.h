@@ -162,10 +162,14 @@ public:
     Ref<IXMLNode> AddChild(const QString &tagName, int index = -1) override;
     QString XML() const override;
 
-    /// The child list and the attribute list themselves, for node classes that read them
-    /// without taking a counted reference.
-    IXMLNodeList &ChildList();
-    IXMLNodeList &AttributeList();
+    /// For node classes' properties: the child element that ChildNodes()->Nodes(tagName)
+    /// gives (made under doNodeAutoCreate, else raising when missing), without a counted
+    /// reference.
+    TXMLNode &ChildNode(const QString &tagName);
+    /// For node classes' properties: the text of the attribute that
+    /// AttributeNodes()->Nodes(name) gives, under the same rules, without making a node object
+    /// for an attribute that is there.
+    QString AttributeText(const QString &name);
 
     /// Hands a node object just made in its document's store to the store, which destroys it
     /// when the document goes; returns the object.
@@ -198,6 +202,7 @@ protected:
 private:
     // A node's lists are its implementation: they list what its document holds under it.
     friend class TXMLNodeList;
+    friend class TXMLDocument;
 
     TXMLDocOptions Options() const;
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
