@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -79,16 +80,24 @@ void BM_Load_Pugixml(benchmark::State &state)
     }
 }
 
+// The reads are timed by the wall clock around them alone (UseManualTime): pausing the
+// benchmark's timers for the load between them would cost more than the reads themselves.
+template<class Read>
+void timeRead(benchmark::State &state, Read &&read)
+{
+    const auto start = std::chrono::steady_clock::now();
+    read();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 // What a click does: binds a document loaded afresh, then reads. The load, as a click's, frees
 // the document before; it is not timed.
 void BM_Read22_Binding(benchmark::State &state)
 {
     TXMLDocument document;
     for (auto _ : state) {
-        state.PauseTiming();
         document.LoadFromFile(QString::fromUtf8(threeDays));
-        state.ResumeTiming();
-        readThroughBinding(document, state);
+        timeRead(state, [&] { readThroughBinding(document, state); });
     }
 }
 
@@ -100,7 +109,7 @@ void BM_Read22Again_Binding(benchmark::State &state)
     document.LoadFromFile(QString::fromUtf8(threeDays));
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
     for (auto _ : state)
-        readValues(weatherdata, state);
+        timeRead(state, [&] { readValues(weatherdata, state); });
 }
 
 void BM_Read22_Pugixml(benchmark::State &state)
@@ -108,7 +117,7 @@ void BM_Read22_Pugixml(benchmark::State &state)
     pugi::xml_document document;
     document.load_file(threeDays);
     for (auto _ : state)
-        readThroughPugixml(document, state);
+        timeRead(state, [&] { readThroughPugixml(document, state); });
 }
 // The bytes the C library has handed out and not had back.
 long long bytesInUse()
@@ -263,9 +272,9 @@ void BM_ReadAllDays_Binding(benchmark::State &state)
 
 BENCHMARK(BM_Load_Binding);
 BENCHMARK(BM_Load_Pugixml);
-BENCHMARK(BM_Read22_Binding);
-BENCHMARK(BM_Read22Again_Binding);
-BENCHMARK(BM_Read22_Pugixml);
+BENCHMARK(BM_Read22_Binding)->UseManualTime();
+BENCHMARK(BM_Read22Again_Binding)->UseManualTime();
+BENCHMARK(BM_Read22_Pugixml)->UseManualTime();
 BENCHMARK(BM_Fold_Program);
 BENCHMARK(BM_Fold_PugixmlParse);
 BENCHMARK(BM_OpenMeteoToDaily_Program);
