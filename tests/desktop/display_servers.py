@@ -62,6 +62,12 @@ class X11:
         """Types one key as xdotool names it, modifiers joined by "+": "Return", "shift+Tab"."""
         subprocess.run(["xdotool", "key", name], check=True)
 
+    def key_down(self, name):
+        subprocess.run(["xdotool", "keydown", name], check=True)
+
+    def key_up(self, name):
+        subprocess.run(["xdotool", "keyup", name], check=True)
+
     def press_at_once(self, button):
         """Clicks with the mouse, which returns at once, unlike a press through AT-SPI, which
         returns when the program has handled it."""

@@ -137,6 +137,20 @@ class Listener:
                     process.kill()
 
 
+def press_enter(session, listener):
+    """Enter as a person presses it: down, held until Orca says something (its echo of the key,
+    or what the key did) or for 0.3 s, then up. Pressed and let go in one instant, as xdotool's
+    key does, the key's echo races what the key opens, and on a loaded machine interrupts it."""
+    mark = listener.mark()
+    session.display.key_down("Return")
+    try:
+        wait_for("Orca to answer Enter", lambda: listener.heard_since(mark), 0.3)
+    except AssertionError:
+        pass  # held for 0.3 s, as a slow finger holds it
+    finally:
+        session.display.key_up("Return")
+
+
 def flat_review(session, listener):
     """What Orca's flat review says from the top of the window down, line by line."""
     listener.wait_quiet()
@@ -157,7 +171,7 @@ def run(session, listener):
         """Enter on the focused button; the key dialog, once its field has the focus and Orca has
         said what it says when it opens."""
         mark = listener.mark()
-        session.display.key("Return")
+        press_enter(session, listener)
         dialog = wait_for("the key dialog", lambda: window(session.app, "Sleutel voor de weerdienst"),
                             HEARD_TIMEOUT)
         field = wait_for("the key field", lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Sleutel"),
@@ -210,7 +224,7 @@ def run(session, listener):
     typed = listener.heard_since(mark)
     mark = listener.mark()
     pressed = time.monotonic()
-    session.display.key("Return")
+    press_enter(session, listener)
     problem = "Dit is geen bruikbare sleutel"
     wait_for("the reason heard", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
     after = time.monotonic() - pressed
@@ -235,7 +249,7 @@ def run(session, listener):
     listener.wait_quiet()
     typed += listener.heard_since(mark)
     mark = listener.mark()
-    session.display.key("Return")
+    press_enter(session, listener)
     forecast = wait_for("the forecast window", lambda: window(session.app, r"Het Weer in Utrecht \(demo\)"),
                           HEARD_TIMEOUT)
     check(forecast.description, "the forecast window has no description")
