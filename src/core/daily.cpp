@@ -254,7 +254,7 @@ void TXMLforecastType::AfterConstruction()
 
 Ref<IXMLtimeType> TXMLforecastType::Time(int Index)
 {
-    return Supports<IXMLtimeType>(Nodes(Index));
+    return Supports<IXMLtimeType>(&ItemNode(Index));
 }
 
 Ref<IXMLtimeType> TXMLforecastType::AppendTime()

@@ -111,6 +111,23 @@ public:
     /// The index of the first entry Nodes(name) means, or -1; remembered for the next look-ups
     /// of the same name until the entries or the document change.
     int IndexOf(const QString &name);
+    /// What IndexOf(name) remembers while the entries and the document are as they were when
+    /// it did: the index, or -1 for a name it found nowhere; -2 when it remembers nothing.
+    int Remembered(const QString &name) const
+    {
+        if (foundRevision_ != revision_ || foundChanges_ != document().changes)
+            return -2;
+        // (An unused slot holds a null name and -1, which is what a null name finds.)
+        for (const Found &found : found_) {
+            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size())
+                return found.index;
+        }
+        return -2;
+    }
+    /// Whether the entries are up to date with the document.
+    bool UpToDate() const { return builtAt_ == document().changes; }
+    /// The node object at `index` of up-to-date entries, or null when none is made yet.
+    TXMLNode *MadeAt(int index) const { return entries_[size_t(index)].object; }
     /// The index of the entry Nodes(name) gives: IndexOf's, or a node made for the name under
     /// doNodeAutoCreate; else raises "Node "%s" not found".
     int IndexFor(const QString &name);

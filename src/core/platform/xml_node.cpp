@@ -323,13 +323,8 @@ int TXMLNodeList::IndexOf(const QString &name)
 {
     // While the document has not changed since the memo was made, the entries were up to date
     // then and are still.
-    if (foundRevision_ == revision_ && foundChanges_ == document().changes) {
-        // (An unused slot holds a null name and -1, which is what a null name finds.)
-        for (const Found &found : found_) {
-            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size())
-                return found.index;
-        }
-    }
+    if (const int index = Remembered(name); index > -2)
+        return index;
     Build();
     if (foundRevision_ != revision_ || foundChanges_ != document().changes) {
         found_ = {};
@@ -541,13 +536,16 @@ TXMLNodeList &TXMLNode::Attributes()
 TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 {
     TXMLNodeList &children = Children();
+    if (const int index = children.Remembered(tagName); index >= 0 && children.MadeAt(index))
+        return *children.MadeAt(index);
     return *children.ObjectAt(children.IndexFor(tagName));
 }
 
 QString TXMLNode::AttributeText(const QString &name)
 {
     TXMLNodeList &attributes = Attributes();
-    return QString::fromUtf8(attributes.AttributeAt(attributes.IndexFor(name)).value());
+    const int remembered = attributes.Remembered(name);
+    return QString::fromUtf8(attributes.AttributeAt(remembered >= 0 ? remembered : attributes.IndexFor(name)).value());
 }
 
 TNodeType TXMLNode::NodeType() const
@@ -715,11 +713,22 @@ int TXMLNodeCollection::Count()
 
 Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
 {
+    return Ref<IXMLNode>(&ItemNode(index));
+}
+
+TXMLNode &TXMLNodeCollection::ItemNode(int index)
+{
+    TXMLNodeList &children = Children();
+    // Read before, with nothing changed since: the item's object straight from the index.
+    if (index >= 0 && size_t(index) < items_.size() && children.UpToDate() && itemsAt_ == children.Revision()) {
+        if (TXMLNode *made = children.MadeAt(items_[size_t(index)]))
+            return *made;
+    }
     if (index >= 0)
         IndexItems(size_t(index) + 1);
     if (index < 0 || index >= int(items_.size()))
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return Ref<IXMLNode>(Children().ObjectAt(items_[size_t(index)]));
+    return *children.ObjectAt(items_[size_t(index)]);
 }
 
 Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)

@@ -233,6 +233,9 @@ public:
     Ref<IXMLNode> Nodes(int index) override;
 
 protected:
+    /// For the node classes' item properties: the item Nodes(index) gives, without a counted
+    /// reference.
+    TXMLNode &ItemNode(int index);
     void SetItemTag(const QString &tagName) { itemTag_ = tagName.toUtf8(); }
     void SetItemInterface(const QUuid &iid) { itemInterface_ = iid; }
     /// Inserts a new item element at `index` of the child list (-1 for the end) and returns
