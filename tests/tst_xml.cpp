@@ -83,6 +83,8 @@ private Q_SLOTS:
     void twoObjectsForOneElementAgree();
     void childClassesAsRegistered();
     void lookUpsFollowChanges();
+    void attributeReadsAgree_data();
+    void attributeReadsAgree();
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
@@ -386,6 +388,31 @@ void XmlTest::lookUpsFollowChanges()
         const QString made = QString::fromLatin1(name);
         QCOMPARE(children->Nodes(made)->NodeName(), made);
     }
+}
+
+void XmlTest::attributeReadsAgree_data()
+{
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QString>("day");
+    QTest::newRow("one") << QByteArray(R"(<time day="a"/>)") << QStringLiteral("a");
+    QTest::newRow("qualified before local") << QByteArray(R"(<time p:day="b" day="a"/>)") << QStringLiteral("a");
+    QTest::newRow("local alone") << QByteArray(R"(<time p:day="b" night="c"/>)") << QStringLiteral("b");
+    QTest::newRow("first local") << QByteArray(R"(<time p:day="b" q:day="c"/>)") << QStringLiteral("b");
+    QTest::newRow("among others") << QByteArray(R"(<time d="x" da="y" day="a" days="z"/>)") << QStringLiteral("a");
+    QTest::newRow("missing, made empty") << QByteArray(R"(<time night="c"/>)") << QString();
+}
+
+void XmlTest::attributeReadsAgree()
+{
+    // A property's first read of an element's attributes and the reads after it (through the
+    // attribute list) find the same attribute.
+    QFETCH(QByteArray, time);
+    QFETCH(QString, day);
+    TXMLDocument document;
+    loadText(document, "<weatherdata><forecast>" + time + "</forecast></weatherdata>");
+    const auto first = BindWeatherData(&document)->Forecast()->Time(0);
+    for (int read = 0; read < 3; ++read)
+        QCOMPARE(first->Day(), day);
 }
 
 #include "tst_xml.moc"

@@ -165,7 +165,8 @@ private:
         const char *localName; ///< the name after its prefix; null for other nodes
     };
 
-    static Entry EntryFor(pugi::xml_node node, pugi::xml_attribute attribute);
+    static Entry ChildEntry(pugi::xml_node child);
+    static Entry AttributeEntry(pugi::xml_node element, pugi::xml_attribute attribute);
     /// Lists the nodes when first asked for; after additions made through another object for
     /// the same node, adds the entries for them where they stand. Existing entries, with their
     /// objects, stay: the layer only ever adds nodes.

@@ -60,10 +60,11 @@ bool sameName(QStringView name, const char *utf8)
     return utf8[i] == '\0';
 }
 
-template<class Items>
-size_t countOf(const Items &items)
+// sameName, deciding most names by their first character before the call.
+bool matchesName(QStringView name, const char *utf8)
 {
-    return size_t(std::distance(items.begin(), items.end()));
+    const char16_t first = name.isEmpty() ? u'\0' : name.front().unicode();
+    return (first >= 0x80 || char16_t(static_cast<unsigned char>(*utf8)) == first) && sameName(name, utf8);
 }
 
 struct StringWriter : pugi::xml_writer
@@ -208,44 +209,51 @@ void TXMLNodeList::Release() noexcept
     owner_.Release();
 }
 
-TXMLNodeList::Entry TXMLNodeList::EntryFor(pugi::xml_node node, pugi::xml_attribute attribute)
+TXMLNodeList::Entry TXMLNodeList::ChildEntry(pugi::xml_node child)
 {
-    const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : nullptr;
-    return {node, attribute, nullptr, name, name ? localPart(name) : nullptr};
+    const char *name = child.type() == pugi::node_element ? child.name() : nullptr;
+    return {child, {}, nullptr, name, name ? localPart(name) : nullptr};
+}
+
+TXMLNodeList::Entry TXMLNodeList::AttributeEntry(pugi::xml_node element, pugi::xml_attribute attribute)
+{
+    const char *name = attribute.name();
+    return {element, attribute, nullptr, name, localPart(name)};
 }
 
 void TXMLNodeList::Build()
 {
     if (builtAt_ == document().changes)
         return;
-    const auto each = [this](auto &&use) {
-        if (attribute()) {
-            // An attribute has neither children nor attributes.
-        } else if (kind_ == Kind::Children) {
-            for (pugi::xml_node child : node().children())
-                use(child, pugi::xml_attribute());
-        } else {
-            for (pugi::xml_attribute attribute : node().attributes())
-                use(node(), attribute);
+    const pugi::xml_node owner = node();
+    const bool listsChildren = kind_ == Kind::Children && !attribute();
+    const bool listsAttributes = kind_ == Kind::Attributes && !attribute(); // an attribute has neither
+    // What the list lists, walked without pugixml's iterators (each of whose steps is a call).
+    const auto each = [&](auto &&use) {
+        if (listsChildren) {
+            for (pugi::xml_node child = owner.first_child(); child.internal_object(); child = child.next_sibling())
+                use(ChildEntry(child));
+        } else if (listsAttributes) {
+            for (pugi::xml_attribute a = owner.first_attribute(); a.internal_object(); a = a.next_attribute())
+                use(AttributeEntry(owner, a));
         }
     };
     const unsigned additions = AdditionsHere();
     if (builtAt_ == notBuilt) {
-        // A first listing, or one after Relist, which reuses the entries' memory.
-        entries_.clear();
-        entries_.reserve(attribute()                   ? 0
-                             : kind_ == Kind::Children ? countOf(node().children())
-                                                       : countOf(node().attributes()));
-        each([this](pugi::xml_node node, pugi::xml_attribute attribute) {
-            entries_.push_back(EntryFor(node, attribute));
-        });
+        // A first listing, or one after Relist, which reuses the entries' memory. Gathered
+        // first, in a buffer the thread keeps, so that the store, which never takes memory back,
+        // gives exactly what they need.
+        thread_local std::vector<Entry> gathered;
+        gathered.clear();
+        each([](const Entry &entry) { gathered.push_back(entry); });
+        entries_.assign(gathered.begin(), gathered.end());
         Touched();
     } else if (additions != additionsSeen_) {
         // The nodes listed before stand in the same order among the new ones.
         size_t at = 0;
-        each([this, &at](pugi::xml_node node, pugi::xml_attribute attribute) {
-            if (at == entries_.size() || entries_[at].node != node || entries_[at].attribute != attribute)
-                entries_.insert(entries_.begin() + ptrdiff_t(at), EntryFor(node, attribute));
+        each([this, &at](const Entry &entry) {
+            if (at == entries_.size() || entries_[at].node != entry.node || entries_[at].attribute != entry.attribute)
+                entries_.insert(entries_.begin() + ptrdiff_t(at), entry);
             ++at;
         });
         Touched();
@@ -256,8 +264,11 @@ void TXMLNodeList::Build()
 
 unsigned TXMLNodeList::AdditionsHere() const
 {
+    // A document read, not written, has no additions to look up.
+    if (attribute() || document().additions.empty())
+        return 0;
     const auto found = document().additions.find(node().internal_object());
-    if (attribute() || found == document().additions.end())
+    if (found == document().additions.end())
         return 0;
     return kind_ == Kind::Children ? found->second.children : found->second.attributes;
 }
@@ -346,21 +357,14 @@ int TXMLNodeList::Search(QStringView name)
     };
     // The first entry whose qualified name is `name`, or else the first whose local name is:
     // one pass, which remembers the first local match on its way.
-    // Most names differ from the one looked for in their first character, which is compared
-    // before the rest.
-    const char16_t first = name.isEmpty() ? u'\0' : name.front().unicode();
-    const auto startsLike = [first](const char *text) {
-        return first >= 0x80 || char16_t(static_cast<unsigned char>(*text)) == first;
-    };
     int byLocalName = -1;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
         if (!entry.name)
             continue;
-        if (startsLike(entry.name) && sameName(name, entry.name) && inScope(entry))
+        if (matchesName(name, entry.name) && inScope(entry))
             return int(i);
-        if (byLocalName < 0 && entry.localName != entry.name && startsLike(entry.localName)
-            && sameName(name, entry.localName) && inScope(entry))
+        if (byLocalName < 0 && entry.localName != entry.name && matchesName(name, entry.localName) && inScope(entry))
             byLocalName = int(i);
     }
     return byLocalName;
@@ -393,7 +397,7 @@ int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArr
     if (!name.isEmpty())
         created.set_name(name.constData());
     const size_t position = atEnd ? entries_.size() : size_t(index);
-    entries_.insert(entries_.begin() + ptrdiff_t(position), EntryFor(created, {}));
+    entries_.insert(entries_.begin() + ptrdiff_t(position), ChildEntry(created));
     Changed();
     return int(position);
 }
@@ -415,7 +419,7 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
     if (!created)
         throw Exception(
             QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
-    entries_.push_back(EntryFor(node(), created));
+    entries_.push_back(AttributeEntry(node(), created));
     Changed();
     return int(entries_.size() - 1);
 }
@@ -543,7 +547,25 @@ TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 
 QString TXMLNode::AttributeText(const QString &name)
 {
+    // The first read of an element's attributes searches the few of them where they stand, as
+    // the attribute list would (the qualified name, else the local name), and only makes the
+    // list; later reads list them once and take what the list remembers for a name.
+    const bool first = !attributes_;
     TXMLNodeList &attributes = Attributes();
+    if (first && !attribute_ && Node().type() == pugi::node_element) {
+        pugi::xml_attribute byLocalName;
+        for (pugi::xml_attribute a = Node().first_attribute(); a; a = a.next_attribute()) {
+            const char *qualified = a.name();
+            if (matchesName(name, qualified))
+                return QString::fromUtf8(a.value());
+            const char *local = localPart(qualified);
+            if (!byLocalName && local != qualified && matchesName(name, local))
+                byLocalName = a;
+        }
+        if (byLocalName)
+            return QString::fromUtf8(byLocalName.value());
+    }
+    // Missing, it is made empty under doNodeAutoCreate, else the list raises.
     const int remembered = attributes.Remembered(name);
     return QString::fromUtf8(attributes.AttributeAt(remembered >= 0 ? remembered : attributes.IndexFor(name)).value());
 }
