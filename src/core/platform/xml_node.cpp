@@ -4,15 +4,15 @@
 
 #include <QHashFunctions>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 const char *localPart(const char *name)
@@ -565,7 +565,8 @@ QString TXMLNode::AttributeText(const QString &name)
         if (byLocalName)
             return QString::fromUtf8(byLocalName.value());
     }
-    // Missing, it is made empty under doNodeAutoCreate, else the list raises.
+    // Later reads, and a first read that found nothing: the list's look-up, which makes a
+    // missing attribute empty under doNodeAutoCreate and else raises.
     const int remembered = attributes.Remembered(name);
     return QString::fromUtf8(attributes.AttributeAt(remembered >= 0 ? remembered : attributes.IndexFor(name)).value());
 }
