@@ -102,11 +102,11 @@ class Wayland:
     it with a valid activation token, as they do. Sway refuses to run as root: the test runs it
     as a user of its own (see desktop_session.py)."""
 
-    def __init__(self, folder, scale=1):
+    def __init__(self, folder):
         self.runtime = os.environ["XDG_RUNTIME_DIR"]
         config = os.path.join(folder, "sway.conf")
         with open(config, "w") as written:
-            written.write(f"output * resolution 1280x1024 scale {scale}\n"
+            written.write("output * resolution 1280x1024 scale 1\n"
                           "xwayland disable\n"
                           'for_window [app_id=".*"] floating enable\n'
                           "focus_on_window_activation focus\n")
