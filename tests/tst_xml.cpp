@@ -280,6 +280,10 @@ void XmlTest::interfaceQueries()
     QCOMPARE(root(asNode.get()), static_cast<IInterface *>(asNode.get()));
     QCOMPARE(root(weatherdata->ChildNodes().get()), static_cast<IInterface *>(weatherdata->ChildNodes().get()));
     QCOMPARE(root(static_cast<IXMLDocument *>(&document)), static_cast<IInterface *>(&document));
+    // An identifier made elsewhere, not the interface's own object, is answered by its value.
+    const QUuid copied = IXMLweatherdataType::IID;
+    QVERIFY(asNode->QueryInterface(copied) != nullptr);
+    QVERIFY(asNode->QueryInterface(QUuid(IXMLtimeType::IID)) == nullptr);
     // A text element is a plain node: asking it for a bound interface gives null, not an error.
     QVERIFY(!Supports<IXMLlocationType>(weatherdata->ChildNodes()->Nodes(QStringLiteral("credit"))));
 }

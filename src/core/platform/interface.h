@@ -28,6 +28,13 @@ consteval QUuid InterfaceId(const char (&text)[39])
                  uchar(hex(35, 2)));
 }
 
+/// Whether `iid` identifies the interface whose identifier is `id`: by address first, as an
+/// identifier handed on from the interface's IID (as Supports does) is that very object.
+inline bool IsInterface(const QUuid &iid, const QUuid &id)
+{
+    return &iid == &id || iid == id;
+}
+
 /// The root of the reference-counted interfaces. Every interface names its identifier as IID
 /// and derives from this one virtually, so that one object implements them all at once.
 class IInterface
@@ -111,7 +118,7 @@ public:
     using Base::Base;
     void *QueryInterface(const QUuid &iid) override
     {
-        if (iid == Interface::IID)
+        if (IsInterface(iid, Interface::IID))
             return static_cast<Interface *>(this);
         return Base::QueryInterface(iid);
     }

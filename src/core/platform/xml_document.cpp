@@ -62,9 +62,9 @@ TXMLDocument::~TXMLDocument() = default;
 
 void *TXMLDocument::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLDocument::IID)
+    if (IsInterface(iid, IXMLDocument::IID))
         return static_cast<IXMLDocument *>(this);
-    if (iid == IInterface::IID)
+    if (IsInterface(iid, IInterface::IID))
         return static_cast<IInterface *>(this);
     return nullptr;
 }

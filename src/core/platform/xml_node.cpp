@@ -192,9 +192,9 @@ void TXMLNodeList::Touched()
 
 void *TXMLNodeList::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLNodeList::IID)
+    if (IsInterface(iid, IXMLNodeList::IID))
         return static_cast<IXMLNodeList *>(this);
-    if (iid == IInterface::IID)
+    if (IsInterface(iid, IInterface::IID))
         return static_cast<IInterface *>(this);
     return nullptr;
 }
@@ -497,9 +497,9 @@ TXMLNode::~TXMLNode()
 
 void *TXMLNode::QueryInterface(const QUuid &iid)
 {
-    if (iid == IXMLNode::IID)
+    if (IsInterface(iid, IXMLNode::IID))
         return static_cast<IXMLNode *>(this);
-    if (iid == IInterface::IID)
+    if (IsInterface(iid, IInterface::IID))
         return static_cast<IInterface *>(this);
     return nullptr;
 }
