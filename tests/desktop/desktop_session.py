@@ -556,7 +556,12 @@ def main():
     build = os.path.abspath(arguments.build)
     folder = tempfile.TemporaryDirectory()
     display = Wayland(folder.name) if arguments.wayland else None
-    session = Session(build, arguments.screenshots, display)
+    try:
+        session = Session(build, arguments.screenshots, display)
+    except BaseException:
+        if display:
+            display.end()
+        raise
     try:
         if arguments.installed:
             run_new_user(session, arguments.installed, "/")

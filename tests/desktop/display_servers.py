@@ -116,6 +116,14 @@ class Wayland:
         environment.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
         with open(self.log, "w") as log:
             self.sway = subprocess.Popen(["sway", "-c", config], env=environment, stdout=log, stderr=log)
+        self.keyboard = None
+        try:
+            self._connect()
+        except BaseException:
+            self.end()  # nothing it started stays behind
+            raise
+
+    def _connect(self):
         self.socket = wait_for("sway's Wayland socket", lambda: self._runtime_file(r"wayland-\d+"))
         self.ipc = os.path.join(self.runtime, wait_for("sway's IPC socket",
                                                          lambda: self._runtime_file(r"sway-ipc\..*\.sock")))
@@ -220,7 +228,9 @@ class Wayland:
         return int(header[1]), int(header[2]), picture[header.end():]
 
     def end(self):
-        self.keyboard.kill()
+        if self.keyboard:
+            self.keyboard.kill()
+            self.keyboard.wait()
         if self.sway.poll() is None:
             self.sway.terminate()
             self.sway.wait(timeout=10)
