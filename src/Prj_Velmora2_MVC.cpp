@@ -8,23 +8,35 @@
 #include "widgets/platform/application.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
 
 #include <exception>
 
 namespace {
+// A PNG file decoded as PNG. Asked to read a file of a format it has built in, Qt's image
+// reader would first load every installed image-format plugin (and their libraries) to ask
+// whether one of them reads it instead.
+QPixmap pngPicture(const QString &file)
+{
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // The icon at every size the package installs into the icon theme, beside the built-in one.
 // The files are named directly: asking the theme for them (QIcon::fromTheme) reads every
 // theme's index first and would add a third to the time before the main window shows.
 QIcon windowIcon()
 {
-    QIcon icon(QStringLiteral(":/velmora2/MAINICON.png"));
+    QIcon icon(pngPicture(QStringLiteral(":/velmora2/MAINICON.png")));
     for (const QLatin1String size : {QLatin1String("48x48"), QLatin1String("64x64"), QLatin1String("128x128")}) {
         const QString file
             = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                      QStringLiteral("icons/hicolor/%1/apps/" VELMORA2_APP_ID ".png").arg(size));
         if (!file.isEmpty())
-            icon.addFile(file);
+            icon.addPixmap(pngPicture(file));
     }
     return icon;
 }

@@ -4,6 +4,7 @@
 #include "notify_window.h"
 #include "test_support.h"
 #include "widgets/platform/accessibility.h"
+#include "widgets/platform/link_label.h"
 #include "widgets/platform/password_edit.h"
 
 #include <QAccessible>
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void screenReaderOrder();
     void passwordFieldGivesNothingAway();
     void linkCanBePressed();
+    void linkLaidOutWhenShown();
 };
 
 void WindowsTest::mainWindowControls_data()
@@ -466,6 +468,29 @@ void WindowsTest::linkCanBePressed()
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(opened.urls, QList<QUrl> {QUrl(form.lblCredit->Url())});
     QCOMPARE(form.lblCredit->Url(), QStringLiteral("https://open-meteo.com/"));
+}
+
+void WindowsTest::linkLaidOutWhenShown()
+{
+    // A link set while off the screen is laid out when it is shown, and one on the screen at
+    // once: either way its text is the link and its size fits that text.
+    QWidget window;
+    auto *link = new TLinkLabel(&window);
+    link->SetCaption(QStringLiteral("Gegevens & meer"));
+    link->SetUrl(QStringLiteral("https://example.org/?a=1&b=2"));
+    QCOMPARE(link->toolTip(), QStringLiteral("https://example.org/?a=1&b=2"));
+    window.show();
+    QVERIFY(link->isVisible());
+    QCOMPARE(link->text(),
+             QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=2\">Gegevens &amp; meer</a>"));
+    QCOMPARE(link->size(), link->sizeHint());
+    const int width = link->width();
+
+    link->SetCaption(QStringLiteral("Gegevens & nog veel meer"));
+    QCOMPARE(link->text(),
+             QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=2\">Gegevens &amp; nog veel meer</a>"));
+    QCOMPARE(link->size(), link->sizeHint());
+    QVERIFY(link->width() > width);
 }
 
 VELMORA2_TEST_MAIN(WindowsTest)

@@ -29,11 +29,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import pyatspi
 from gi.repository import GLib
 
 from display_servers import X11, Wayland, wait_for
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 PRESS_ACTIONS = ("Press", "press", "click")
 WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
@@ -218,10 +221,64 @@ class Session:
         return text
 
 
+def png_pixels(path):
+    """An 8-bit RGBA PNG file's pixels (not interlaced) as RGBA rows from the top, joined."""
+    with open(path, "rb") as file:
+        data = file.read()
+    position, packed, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack_from(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            packed += body
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check((depth, colour, interlace) == (8, 6, 0), f"{path} is not an 8-bit RGBA PNG without interlacing")
+    raw, stride, rows = zlib.decompress(packed), width * 4, []
+    previous = bytes(stride)
+    for row in range(height):
+        kind, line = raw[row * (stride + 1)], bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up, corner = previous[i], previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[i] = (line[i] + nearest[2]) & 255
+        rows.append(bytes(line))
+        previous = line
+    return b"".join(rows)
+
+
+def check_window_icon(session, sizes):
+    """On X11 the main window offers the window manager its icon at `sizes` (square), the
+    built-in one the program's own picture (colours compared premultiplied by their alpha, as
+    Qt keeps them)."""
+    if not isinstance(session.display, X11):
+        return
+    icons = session.display.icons("Velmora 2 - MVC")
+    check(sorted(icons) == [(size, size) for size in sizes], f"window icons of sizes {sorted(icons)}")
+    own = png_pixels(os.path.join(SOURCE, "resources", "velmora2-32.png"))
+    shown = icons[(32, 32)]
+    premultiplied = lambda rgba, i: [rgba[i + c] * rgba[i + 3] // 255 for c in range(3)] + [rgba[i + 3]]
+    different = [i // 4 for i in range(0, len(own), 4)
+                 if any(abs(a - b) > 1 for a, b in zip(premultiplied(own, i), premultiplied(shown, i)))]
+    check(not different, f"the 32 x 32 window icon differs from the program's picture at {len(different)} pixels")
+
+
 def run(session):
     session.start_service()
     session.start_program()
     main = session.main
+    check_window_icon(session, [32])
 
     # The main window as a screen reader reads it, the place field focused and empty.
     field = find(main, pyatspi.ROLE_TEXT, "Plaats")
@@ -367,6 +424,8 @@ def run_new_user(session, program=None, folder=None, confirm_by_enter=False):
     key is pasted with blanks and in capitals, confirmed with OK (or Enter); a forecast."""
     session.start_service(with_key=False)
     session.start_program(program, folder)
+    if program:
+        check_window_icon(session, [32, 48, 64, 128])
     session.type_first_place("Utrecht")
     session.display.press_at_once(find(session.main, pyatspi.ROLE_PUSH_BUTTON, "Laat weerbericht zien"))
 

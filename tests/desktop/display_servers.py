@@ -87,6 +87,20 @@ class X11:
         target.send_event(event)
         self.x.flush()
 
+    def icons(self, title):
+        """The window's icons as the window manager reads them (_NET_WM_ICON): {(width, height):
+        the pixels as RGBA bytes}."""
+        reply = self.window(title).get_full_property(self.x.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+        values = list(reply.value) if reply else []
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            pixels = values[2:2 + width * height]
+            icons[(width, height)] = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24))
+                                              for p in pixels)
+            values = values[2 + width * height:]
+        return icons
+
     def screenshot(self, title, file):
         self.x.sync()
         subprocess.run(["import", "-window", hex(self.window(title).id), file], check=True)

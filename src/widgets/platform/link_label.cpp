@@ -1,6 +1,7 @@
 #include "widgets/platform/link_label.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QUrl>
 
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
@@ -22,11 +23,29 @@ void TLinkLabel::SetUrl(const QString &url)
     Relink();
 }
 
+// Laying out a link (a rich-text document) costs more than all other labels of a window
+// together, and a window description sets the caption and the address of a link that is
+// often hidden: a link that is not on the screen is laid out when it is shown.
 void TLinkLabel::Relink()
 {
-    setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url_.toHtmlEscaped(), caption_.toHtmlEscaped()));
     setToolTip(url_);
+    linked_ = false;
+    if (isVisible())
+        Link();
+}
+
+void TLinkLabel::Link()
+{
+    setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url_.toHtmlEscaped(), caption_.toHtmlEscaped()));
     adjustSize();
+    linked_ = true;
+}
+
+bool TLinkLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show && !linked_)
+        Link();
+    return QLabel::event(event);
 }
 
 void TLinkLabel::Open() const

@@ -21,9 +21,14 @@ public:
     /// Opens the address in the user's browser, as a click on the link does.
     void Open() const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void Relink();
+    void Link();
 
     QString caption_;
     QString url_;
+    bool linked_ = true;
 };
