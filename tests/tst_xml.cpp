@@ -85,6 +85,7 @@ private Q_SLOTS:
     void lookUpsFollowChanges();
     void attributeReadsAgree_data();
     void attributeReadsAgree();
+    void attributeReadAfterAddition();
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
@@ -417,6 +418,24 @@ void XmlTest::attributeReadsAgree()
     const auto first = BindWeatherData(&document)->Forecast()->Time(0);
     for (int read = 0; read < 3; ++read)
         QCOMPARE(first->Day(), day);
+}
+
+void XmlTest::attributeReadAfterAddition()
+{
+    // What a read remembers of an element's attributes holds only until an attribute is added:
+    // the one added by its qualified name then comes before the one read by its local name,
+    // whichever object of the element added it (here one made before the document was bound).
+    TXMLDocument document;
+    loadText(document, R"(<weatherdata><forecast><time p:day="b"/></forecast></weatherdata>)");
+    const Ref<IXMLNode> plainTime = document.DocumentElement()->ChildNodes()->Nodes(0)->ChildNodes()->Nodes(0);
+    const Ref<IXMLtimeType> time = BindWeatherData(&document)->Forecast()->Time(0);
+    QCOMPARE(time->Day(), QStringLiteral("b"));
+    QCOMPARE(time->Day(), QStringLiteral("b"));
+    plainTime->SetAttribute(QStringLiteral("day"), Variant(QStringLiteral("a")));
+    QCOMPARE(time->Day(), QStringLiteral("a"));
+    time->SetDay(QStringLiteral("c"));
+    QCOMPARE(time->Day(), QStringLiteral("c"));
+    QCOMPARE(plainTime->GetAttribute(QStringLiteral("day")).ToText(), QStringLiteral("c"));
 }
 
 #include "tst_xml.moc"

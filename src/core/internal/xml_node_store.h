@@ -26,6 +26,7 @@ struct ChildClasses
     QString tagName;
     QString namespaceURI;
     NodeFactory factory;
+    QByteArray tagUtf8; ///< tagName as the document's names are written
     /// The chain a registration on this one led to last: the next object of the same class
     /// registers the same class next, and finds it here without a search or a lock.
     mutable std::atomic<const ChildClasses *> extended {nullptr};
@@ -115,15 +116,19 @@ public:
     /// it did: the index, or -1 for a name it found nowhere; -2 when it remembers nothing.
     int Remembered(const QString &name) const
     {
-        if (foundRevision_ != revision_ || foundChanges_ != document().changes)
-            return -2;
-        // (An unused slot holds a null name and -1, which is what a null name finds.)
-        for (const Found &found : found_) {
-            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size())
-                return found.index;
-        }
-        return -2;
+        const Found *found = Recall(name);
+        return found ? found->index : -2;
     }
+    /// The attribute RememberAttribute kept for `name` while the document is as it was then,
+    /// else a null attribute.
+    pugi::xml_attribute RememberedAttribute(const QString &name) const
+    {
+        const Found *found = Recall(name);
+        return found ? found->attribute : pugi::xml_attribute();
+    }
+    /// Keeps the attribute that a search of the owner's attributes where they stand found for
+    /// `name`, beside what IndexOf keeps.
+    void RememberAttribute(const QString &name, pugi::xml_attribute attribute) { Remember(name, -2, attribute); }
     /// Whether the entries are up to date with the document.
     bool UpToDate() const { return builtAt_ == document().changes; }
     /// The node object at `index` of up-to-date entries, or null when none is made yet.
@@ -162,7 +167,7 @@ private:
         pugi::xml_attribute attribute;
         TXMLNode *object;
         const char *name; ///< the element's or attribute's name; null for other nodes
-        const char *localName; ///< the name after its prefix; null for other nodes
+        const char *localName; ///< the name after its prefix, once asked for (LocalName)
     };
 
     static Entry ChildEntry(pugi::xml_node child);
@@ -176,6 +181,9 @@ private:
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
     int Search(QStringView name);
+    /// The entry's name after its prefix, found when first asked for; null for a node without
+    /// a name.
+    static const char *LocalName(Entry &entry);
     /// Notes that the entries changed.
     void Touched();
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
@@ -197,17 +205,29 @@ private:
     std::pmr::vector<Entry> entries_;
     const ChildClasses *childClasses_ = nullptr;
 
-    /// What IndexOf found lately: a property reads the same few names of a list again and
-    /// again, each searched once while neither the entries (revision_) nor the document
-    /// (changes, where a namespace declared anywhere changes what a name means) change. A name
-    /// is known by its text's address first; the memo holds the text, so the address stays its.
+    /// What IndexOf, and AttributeText where the attributes stand, found lately: a property
+    /// reads the same few names of a list again and again, each searched once while neither
+    /// the entries (revision_) nor the document (changes, where a namespace declared anywhere
+    /// changes what a name means) change. A name is known by its text's address first; the
+    /// memo holds the text, so the address stays its.
     struct Found
     {
-        QString name; ///< null for an unused slot
-        int index = -1;
+        QString name;
+        int index = -1; ///< -2: the slot holds an attribute found without the entries
+        pugi::xml_attribute attribute;
+        unsigned revision = ~0u; ///< revision_ and the document's changes when it was found
+        unsigned changes = ~0u;
     };
+    const Found *Recall(const QString &name) const
+    {
+        for (const Found &found : found_) {
+            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size()
+                && found.revision == revision_ && found.changes == document().changes)
+                return &found;
+        }
+        return nullptr;
+    }
+    void Remember(const QString &name, int index, pugi::xml_attribute attribute = {});
     std::array<Found, 3> found_;
-    unsigned foundRevision_ = ~0u;
-    unsigned foundChanges_ = ~0u;
     unsigned nextFound_ = 0;
 };

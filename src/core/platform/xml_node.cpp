@@ -60,6 +60,12 @@ bool sameName(QStringView name, const char *utf8)
     return utf8[i] == '\0';
 }
 
+// Whether two UTF-8 names are the same, most told apart by their first byte before the call.
+bool sameUtf8(const char *name, const char *utf8)
+{
+    return *name == *utf8 && std::strcmp(name, utf8) == 0;
+}
+
 // sameName, deciding most names by their first character before the call.
 bool matchesName(QStringView name, const char *utf8)
 {
@@ -93,7 +99,7 @@ public:
         const std::lock_guard lock(mutex_);
         std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
         if (!chain)
-            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory});
+            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8()});
         return chain.get();
     }
 
@@ -211,14 +217,19 @@ void TXMLNodeList::Release() noexcept
 
 TXMLNodeList::Entry TXMLNodeList::ChildEntry(pugi::xml_node child)
 {
-    const char *name = child.type() == pugi::node_element ? child.name() : nullptr;
-    return {child, {}, nullptr, name, name ? localPart(name) : nullptr};
+    return {child, {}, nullptr, child.type() == pugi::node_element ? child.name() : nullptr, nullptr};
 }
 
 TXMLNodeList::Entry TXMLNodeList::AttributeEntry(pugi::xml_node element, pugi::xml_attribute attribute)
 {
-    const char *name = attribute.name();
-    return {element, attribute, nullptr, name, localPart(name)};
+    return {element, attribute, nullptr, attribute.name(), nullptr};
+}
+
+const char *TXMLNodeList::LocalName(Entry &entry)
+{
+    if (!entry.localName && entry.name)
+        entry.localName = localPart(entry.name);
+    return entry.localName;
 }
 
 void TXMLNodeList::Build()
@@ -321,7 +332,7 @@ Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
 const char *TXMLNodeList::LocalNameAt(int index)
 {
     Build();
-    return entries_[size_t(index)].localName;
+    return LocalName(entries_[size_t(index)]);
 }
 
 pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
@@ -337,15 +348,15 @@ int TXMLNodeList::IndexOf(const QString &name)
     if (const int index = Remembered(name); index > -2)
         return index;
     Build();
-    if (foundRevision_ != revision_ || foundChanges_ != document().changes) {
-        found_ = {};
-        foundRevision_ = revision_;
-        foundChanges_ = document().changes;
-    }
     const int index = Search(name);
-    found_[nextFound_] = {name, index};
-    nextFound_ = (nextFound_ + 1) % found_.size();
+    Remember(name, index);
     return index;
+}
+
+void TXMLNodeList::Remember(const QString &name, int index, pugi::xml_attribute attribute)
+{
+    found_[nextFound_] = {name, index, attribute, revision_, document().changes};
+    nextFound_ = (nextFound_ + 1) % found_.size();
 }
 
 int TXMLNodeList::Search(QStringView name)
@@ -355,19 +366,19 @@ int TXMLNodeList::Search(QStringView name)
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
     };
-    // The first entry whose qualified name is `name`, or else the first whose local name is:
-    // one pass, which remembers the first local match on its way.
-    int byLocalName = -1;
+    // The first entry whose qualified name is `name`, or else the first whose local name is.
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
-        if (!entry.name)
-            continue;
-        if (matchesName(name, entry.name) && inScope(entry))
+        if (entry.name && matchesName(name, entry.name) && inScope(entry))
             return int(i);
-        if (byLocalName < 0 && entry.localName != entry.name && matchesName(name, entry.localName) && inScope(entry))
-            byLocalName = int(i);
     }
-    return byLocalName;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry &entry = entries_[i];
+        const char *local = LocalName(entry);
+        if (local != entry.name && matchesName(name, local) && inScope(entry))
+            return int(i);
+    }
+    return -1;
 }
 
 TXMLNode *TXMLNodeList::ObjectAt(int index)
@@ -457,11 +468,16 @@ void TXMLNodeList::Relist()
 NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
 {
     const char *name = child.name();
-    const char *local = localPart(name);
+    const char *local = nullptr;
     // The last registration of a tag is the one that counts: the chain is searched from it.
     for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
-        if (!sameName(registered->tagName, name) && (local == name || !sameName(registered->tagName, local)))
-            continue;
+        const char *tag = registered->tagUtf8.constData();
+        if (!sameUtf8(tag, name)) {
+            if (!local)
+                local = localPart(name);
+            if (local == name || !sameUtf8(tag, local))
+                continue;
+        }
         // Without namespaces in the document, only a registration for this node's own (empty)
         // namespace can match.
         const QString required = registered->namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered->namespaceURI;
@@ -547,28 +563,35 @@ TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 
 QString TXMLNode::AttributeText(const QString &name)
 {
-    // The first read of an element's attributes searches the few of them where they stand, as
-    // the attribute list would (the qualified name, else the local name), and only makes the
-    // list; later reads list them once and take what the list remembers for a name.
-    const bool first = !attributes_;
+    // An element's attributes are few: they are searched where they stand, as the attribute
+    // list searches them (the qualified name, else the local name), without listing them; the
+    // list remembers what was found for the next reads of the same name.
     TXMLNodeList &attributes = Attributes();
-    if (first && !attribute_ && Node().type() == pugi::node_element) {
+    if (const pugi::xml_attribute remembered = attributes.RememberedAttribute(name))
+        return QString::fromUtf8(remembered.value());
+    if (!attribute_ && Node().type() == pugi::node_element) {
+        pugi::xml_attribute found;
         pugi::xml_attribute byLocalName;
-        for (pugi::xml_attribute a = Node().first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = Node().first_attribute(); a && !found; a = a.next_attribute()) {
             const char *qualified = a.name();
-            if (matchesName(name, qualified))
-                return QString::fromUtf8(a.value());
-            const char *local = localPart(qualified);
-            if (!byLocalName && local != qualified && matchesName(name, local))
-                byLocalName = a;
+            if (matchesName(name, qualified)) {
+                found = a;
+            } else if (!byLocalName) {
+                const char *local = localPart(qualified);
+                if (local != qualified && matchesName(name, local))
+                    byLocalName = a;
+            }
         }
-        if (byLocalName)
-            return QString::fromUtf8(byLocalName.value());
+        if (!found)
+            found = byLocalName;
+        if (found) {
+            attributes.RememberAttribute(name, found);
+            return QString::fromUtf8(found.value());
+        }
     }
-    // Later reads, and a first read that found nothing: the list's look-up, which makes a
-    // missing attribute empty under doNodeAutoCreate and else raises.
-    const int remembered = attributes.Remembered(name);
-    return QString::fromUtf8(attributes.AttributeAt(remembered >= 0 ? remembered : attributes.IndexFor(name)).value());
+    // None of that name: the list's look-up, which makes it empty under doNodeAutoCreate and
+    // else raises.
+    return QString::fromUtf8(attributes.AttributeAt(attributes.IndexFor(name)).value());
 }
 
 TNodeType TXMLNode::NodeType() const
