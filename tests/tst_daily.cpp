@@ -206,6 +206,18 @@ void DailyTest::integerAttributes_data()
     QTest::newRow("fraction") << QByteArray("12.5") << "Could not convert variant of type (String) into type (Integer)";
     QTest::newRow("beyond 32 bits") << QByteArray("2147483648")
                                     << "Could not convert variant of type (String) into type (Integer)";
+    QTest::newRow("nine digits") << QByteArray("123456789") << "123456789";
+    QTest::newRow("largest") << QByteArray("2147483647") << "2147483647";
+    QTest::newRow("smallest") << QByteArray("-2147483648") << "-2147483648";
+    QTest::newRow("leading zeros") << QByteArray("-007") << "-7";
+    QTest::newRow("minus zero") << QByteArray("-0") << "0";
+    QTest::newRow("plus sign") << QByteArray("+5") << "5";
+    QTest::newRow("blanks around") << QByteArray(" 42 ") << "42";
+    QTest::newRow("minus alone") << QByteArray("-") << "Could not convert variant of type (String) into type (Integer)";
+    QTest::newRow("digits, then a letter") << QByteArray("42a")
+                                           << "Could not convert variant of type (String) into type (Integer)";
+    QTest::newRow("other digits") << QByteArray("\xd9\xa4") // ARABIC-INDIC DIGIT FOUR
+                                  << "Could not convert variant of type (String) into type (Integer)";
 }
 
 void DailyTest::integerAttributes()

@@ -1,5 +1,7 @@
 #include "core/daily.h"
 
+#include <optional>
+
 // The ways a property reaches its node, each looked up anew on every call.
 namespace {
 template<class I>
@@ -23,9 +25,30 @@ QString textAttribute(TXMLNode &node, const QString &name)
     return node.AttributeText(name);
 }
 
+// A number of at most nine decimal digits, with a minus sign or none, as it stands in the
+// document; nothing for any other text.
+std::optional<int> shortDecimal(const char *text)
+{
+    const bool negative = *text == '-';
+    const char *digits = negative ? text + 1 : text;
+    int value = 0;
+    int count = 0;
+    for (; digits[count] >= '0' && digits[count] <= '9'; ++count) {
+        if (count == 9)
+            return std::nullopt;
+        value = value * 10 + (digits[count] - '0');
+    }
+    if (count == 0 || digits[count] != '\0')
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
 int integerAttribute(TXMLNode &node, const QString &name)
 {
-    // As a node's value: empty text is the null variant.
+    // The usual number read where it stands; any other text as a node's value reads as an
+    // integer (empty text is the null variant).
+    if (const std::optional<int> number = shortDecimal(node.AttributeUtf8(name)))
+        return *number;
     const QString text = node.AttributeText(name);
     return (text.isEmpty() ? Variant() : Variant(text)).ToInt();
 }

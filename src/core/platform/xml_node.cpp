@@ -563,12 +563,22 @@ TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 
 QString TXMLNode::AttributeText(const QString &name)
 {
+    return QString::fromUtf8(FindAttribute(name).value());
+}
+
+const char *TXMLNode::AttributeUtf8(const QString &name)
+{
+    return FindAttribute(name).value();
+}
+
+pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
+{
     // An element's attributes are few: they are searched where they stand, as the attribute
     // list searches them (the qualified name, else the local name), without listing them; the
     // list remembers what was found for the next reads of the same name.
     TXMLNodeList &attributes = Attributes();
     if (const pugi::xml_attribute remembered = attributes.RememberedAttribute(name))
-        return QString::fromUtf8(remembered.value());
+        return remembered;
     if (!attribute_ && Node().type() == pugi::node_element) {
         pugi::xml_attribute found;
         pugi::xml_attribute byLocalName;
@@ -586,12 +596,12 @@ QString TXMLNode::AttributeText(const QString &name)
             found = byLocalName;
         if (found) {
             attributes.RememberAttribute(name, found);
-            return QString::fromUtf8(found.value());
+            return found;
         }
     }
     // None of that name: the list's look-up, which makes it empty under doNodeAutoCreate and
     // else raises.
-    return QString::fromUtf8(attributes.AttributeAt(attributes.IndexFor(name)).value());
+    return attributes.AttributeAt(attributes.IndexFor(name));
 }
 
 TNodeType TXMLNode::NodeType() const

@@ -170,6 +170,8 @@ public:
     /// AttributeNodes()->Nodes(name) gives, under the same rules, without making a node object
     /// for an attribute that is there.
     QString AttributeText(const QString &name);
+    /// The same text as the document holds it, in UTF-8: valid until the document changes.
+    const char *AttributeUtf8(const QString &name);
 
     /// Hands a node object just made in its document's store to the store, which destroys it
     /// when the document goes; returns the object.
@@ -208,6 +210,8 @@ private:
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
+    /// The attribute AttributeText(name) reads.
+    pugi::xml_attribute FindAttribute(const QString &name);
 
     XMLDocumentData *document_;
     pugi::xml_node_struct *node_;
