@@ -258,14 +258,17 @@ def png_pixels(path):
     return b"".join(rows)
 
 
-def check_window_icon(session, sizes):
-    """On X11 the main window offers the window manager its icon at `sizes` (square), the
-    built-in one the program's own picture (colours compared premultiplied by their alpha, as
-    Qt keeps them)."""
+def check_window_icon(session, sizes=None):
+    """On X11 the main window offers the window manager its built-in icon, the program's own
+    picture (colours compared premultiplied by their alpha, as Qt keeps them), and where `sizes`
+    are named, exactly the icons of those sizes (square). (The built program also offers the
+    larger icons of a package installed on the machine.)"""
     if not isinstance(session.display, X11):
         return
     icons = session.display.icons("Velmora 2 - MVC")
-    check(sorted(icons) == [(size, size) for size in sizes], f"window icons of sizes {sorted(icons)}")
+    check((32, 32) in icons, f"no 32 x 32 window icon: {sorted(icons)}")
+    if sizes:
+        check(sorted(icons) == [(size, size) for size in sizes], f"window icons of sizes {sorted(icons)}")
     own = png_pixels(os.path.join(SOURCE, "resources", "velmora2-32.png"))
     shown = icons[(32, 32)]
     premultiplied = lambda rgba, i: [rgba[i + c] * rgba[i + 3] // 255 for c in range(3)] + [rgba[i + 3]]
@@ -278,7 +281,7 @@ def run(session):
     session.start_service()
     session.start_program()
     main = session.main
-    check_window_icon(session, [32])
+    check_window_icon(session)
 
     # The main window as a screen reader reads it, the place field focused and empty.
     field = find(main, pyatspi.ROLE_TEXT, "Plaats")
