@@ -8,6 +8,7 @@
 #include "core/daily.h"
 #include "core/forecast_fold.h"
 #include "core/open_meteo.h"
+#include "core/platform/interface.h"
 #include "forecast_standin.h"
 #include "open_meteo_standin.h"
 

@@ -7,10 +7,13 @@
 #include "core/platform/date_conversion.h"
 #include "core/platform/download.h"
 #include "core/platform/exception.h"
+#include "core/platform/interface.h"
 #include "core/platform/temp_file.h"
+#include "core/platform/xml_node.h"
 #include "key_dialog.h"
 #include "notify_window.h"
 #include "widgets/platform/busy.h"
+#include "widgets/platform/label.h"
 #include "widgets/platform/message_box.h"
 
 #include <algorithm>

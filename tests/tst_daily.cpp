@@ -2,6 +2,7 @@
 // missing and malformed values.
 
 #include "core/daily.h"
+#include "core/platform/interface.h"
 #include "core_test_support.h"
 
 #include <QElapsedTimer>
@@ -214,8 +215,8 @@ void DailyTest::integerAttributes_data()
     QTest::newRow("plus sign") << QByteArray("+5") << "5";
     QTest::newRow("blanks around") << QByteArray(" 42 ") << "42";
     QTest::newRow("minus alone") << QByteArray("-") << "Could not convert variant of type (String) into type (Integer)";
-    QTest::newRow("digits, then a letter") << QByteArray("42a")
-                                           << "Could not convert variant of type (String) into type (Integer)";
+    QTest::newRow("digits, then a letter")
+        << QByteArray("42a") << "Could not convert variant of type (String) into type (Integer)";
     QTest::newRow("other digits") << QByteArray("\xd9\xa4") // ARABIC-INDIC DIGIT FOUR
                                   << "Could not convert variant of type (String) into type (Integer)";
 }

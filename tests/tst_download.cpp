@@ -1,6 +1,7 @@
 // The download without a window: a stop ends it at once, also while the server says nothing.
 
 #include "core/platform/download.h"
+#include "core/platform/transfer_wait.h"
 #include "core_test_support.h"
 
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 // or the one the ForecastSource setting names; and the forecast window filled from either.
 
 #include "forecast_fixture.h"
+#include "widgets/platform/label.h"
 
 namespace {
 const QString daily = QStringLiteral("/data/2.5/forecast/daily");

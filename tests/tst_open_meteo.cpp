@@ -2,8 +2,11 @@
 // that chooses "Zonder sleutel" and asks Open-Meteo through the stand-in.
 
 #include "core/open_meteo.h"
+#include "core/platform/interface.h"
+#include "core/platform/xml_node.h"
 #include "forecast_fixture.h"
 #include "key_dialog.h"
+#include "widgets/platform/label.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>

@@ -2,6 +2,7 @@
 // HTTP request to the stand-in service on 127.0.0.1, and the forecast window as it is left.
 
 #include "forecast_fixture.h"
+#include "widgets/platform/label.h"
 
 namespace {
 QString quoted(const QString &text)

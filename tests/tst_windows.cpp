@@ -4,6 +4,7 @@
 #include "notify_window.h"
 #include "test_support.h"
 #include "widgets/platform/accessibility.h"
+#include "widgets/platform/label.h"
 #include "widgets/platform/link_label.h"
 #include "widgets/platform/password_edit.h"
 
@@ -481,8 +482,7 @@ void WindowsTest::linkLaidOutWhenShown()
     QCOMPARE(link->toolTip(), QStringLiteral("https://example.org/?a=1&b=2"));
     window.show();
     QVERIFY(link->isVisible());
-    QCOMPARE(link->text(),
-             QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=2\">Gegevens &amp; meer</a>"));
+    QCOMPARE(link->text(), QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=2\">Gegevens &amp; meer</a>"));
     QCOMPARE(link->size(), link->sizeHint());
     const int width = link->width();
 

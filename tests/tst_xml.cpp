@@ -2,6 +2,9 @@
 // documents that are broken or hostile.
 
 #include "core/daily.h"
+#include "core/platform/interface.h"
+#include "core/platform/variant.h"
+#include "core/platform/xml_node.h"
 #include "core_test_support.h"
 
 #include <QStringEncoder>
@@ -361,8 +364,8 @@ void XmlTest::childClassesAsRegistered()
         NodeFactory factory;
         const char *classes; // of a, b and c: 1 TFirst, 2 TSecond, 0 neither
     };
-    const Root roots[] = {{&CreateNode<TRootOne>, "210"}, {&CreateNode<TRootTwo>, "100"},
-                          {&CreateNode<TRootThree>, "102"}};
+    const Root roots[]
+        = {{&CreateNode<TRootOne>, "210"}, {&CreateNode<TRootTwo>, "100"}, {&CreateNode<TRootThree>, "102"}};
     for (int round = 0; round < 3; ++round) {
         for (const Root &root : roots) {
             TXMLDocument document;

@@ -8,6 +8,7 @@
 #include "core/forecast_fold.h"
 #include "core/open_meteo.h"
 #include "core/platform/date_conversion.h"
+#include "core/platform/interface.h"
 
 #include <QDateTime>
 

@@ -84,7 +84,6 @@ struct XMLDocumentData
         void (*destroy)(TXMLNode *);
     };
     std::pmr::vector<Kept> objects {&arena};
-
 };
 
 /// The namespace of an element or attribute node as it stands in `document`.

@@ -124,7 +124,8 @@ private:
     {
         size_t operator()(const Key &key) const noexcept
         {
-            return qHashMulti(0, key.before, key.tagName, key.namespaceURI, reinterpret_cast<const void *>(key.factory));
+            return qHashMulti(0, key.before, key.tagName, key.namespaceURI,
+                              reinterpret_cast<const void *>(key.factory));
         }
     };
     std::array<std::atomic<const ChildClasses *>, 16> fromNone_ {}; // 16: the top four bits of a hash
