@@ -89,6 +89,8 @@ private Q_SLOTS:
     void attributeReadsAgree_data();
     void attributeReadsAgree();
     void attributeReadAfterAddition();
+    void attributeTextByAnyName_data();
+    void attributeTextByAnyName();
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
@@ -439,6 +441,44 @@ void XmlTest::attributeReadAfterAddition()
     time->SetDay(QStringLiteral("c"));
     QCOMPARE(time->Day(), QStringLiteral("c"));
     QCOMPARE(plainTime->GetAttribute(QStringLiteral("day")).ToText(), QStringLiteral("c"));
+}
+
+void XmlTest::attributeTextByAnyName_data()
+{
+    // Names beyond short ASCII ones, as the first read of an attribute meets them.
+    const QByteArray longName(70, 'n');
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("ASCII") << QByteArray(R"(d="1" da="2")") << QStringLiteral("da") << QStringLiteral("2");
+    QTest::newRow("not ASCII") << QByteArray("d\xc3\xa1g=\"3\"") << QStringLiteral("d\u00e1g") << QStringLiteral("3");
+    // (U+0141 is not "A" in the document's bytes, though its low byte is)
+    QTest::newRow("not ASCII, beside its low bytes")
+        << QByteArray("dAg=\"0\" d\xc5\x81g=\"9\"") << QStringLiteral("d\u0141g") << QStringLiteral("9");
+    QTest::newRow("not ASCII, by local name")
+        << QByteArray("x=\"0\" p:d\xc3\xa1g=\"4\"") << QStringLiteral("d\u00e1g") << QStringLiteral("4");
+    QTest::newRow("longer than most") << "a=\"0\" " + longName + "=\"5\"" << QString::fromLatin1(longName)
+                                      << QStringLiteral("5");
+    QTest::newRow("longer than most, by local name")
+        << "p:" + longName + "=\"6\"" << QString::fromLatin1(longName) << QStringLiteral("6");
+    QTest::newRow("qualified, prefixed") << QByteArray(R"(x="1" p:x="7")") << QStringLiteral("p:x")
+                                         << QStringLiteral("7");
+    QTest::newRow("qualified before local, ASCII")
+        << QByteArray(R"(p:x="1" x="8")") << QStringLiteral("x") << QStringLiteral("8");
+}
+
+void XmlTest::attributeTextByAnyName()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    TXMLDocument document;
+    loadText(document, "<e " + attributes + "/>");
+    const Ref<IXMLNode> element = document.DocumentElement();
+    auto *node = dynamic_cast<TXMLNode *>(element.get());
+    QVERIFY(node);
+    for (int read = 0; read < 2; ++read)
+        QCOMPARE(node->AttributeText(name), value);
 }
 
 #include "tst_xml.moc"

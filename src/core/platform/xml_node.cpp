@@ -66,6 +66,22 @@ bool sameUtf8(const char *name, const char *utf8)
     return *name == *utf8 && std::strcmp(name, utf8) == 0;
 }
 
+// `name` as the document writes it, in `buffer`, when it is ASCII and fits (a binding's names
+// are); else null.
+const char *asciiName(QStringView name, std::array<char, 64> &buffer)
+{
+    if (name.size() >= qsizetype(buffer.size()))
+        return nullptr;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c == 0 || c >= 0x80)
+            return nullptr;
+        buffer[size_t(i)] = char(c);
+    }
+    buffer[size_t(name.size())] = '\0';
+    return buffer.data();
+}
+
 // sameName, deciding most names by their first character before the call.
 bool matchesName(QStringView name, const char *utf8)
 {
@@ -581,9 +597,14 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
     if (const pugi::xml_attribute remembered = attributes.RememberedAttribute(name))
         return remembered;
     if (!attribute_ && Node().type() == pugi::node_element) {
-        pugi::xml_attribute found;
+        // The qualified name by pugixml's own search where it can compare bytes; else, and for
+        // a local name, one pass of ours.
+        std::array<char, 64> buffer;
+        const char *ascii = asciiName(name, buffer);
+        pugi::xml_attribute found = ascii ? Node().attribute(ascii) : pugi::xml_attribute();
         pugi::xml_attribute byLocalName;
-        for (pugi::xml_attribute a = Node().first_attribute(); a && !found; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = found ? pugi::xml_attribute() : Node().first_attribute(); a && !found;
+             a = a.next_attribute()) {
             const char *qualified = a.name();
             if (matchesName(name, qualified)) {
                 found = a;
