@@ -120,6 +120,35 @@ void BM_Read22_Pugixml(benchmark::State &state)
     for (auto _ : state)
         timeRead(state, [&] { readThroughPugixml(document, state); });
 }
+// The three reads above in turn in every iteration, so that their ratios come from the same
+// moments of a machine whose speed wanders: reads of a document loaded anew and bound, the same
+// reads again, and pugixml's. The counters are the first two's times over pugixml's.
+void BM_Read22_SideBySide(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    TXMLDocument document;
+    pugi::xml_document pugixmlDocument;
+    pugixmlDocument.load_file(threeDays);
+    Clock::duration fresh {}, again {}, pugixml {};
+    for (auto _ : state) {
+        document.LoadFromFile(QString::fromUtf8(threeDays));
+        const auto start = Clock::now();
+        const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
+        readValues(weatherdata, state);
+        const auto readFresh = Clock::now();
+        readValues(weatherdata, state);
+        const auto readAgain = Clock::now();
+        readThroughPugixml(pugixmlDocument, state);
+        const auto end = Clock::now();
+        fresh += readFresh - start;
+        again += readAgain - readFresh;
+        pugixml += end - readAgain;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["fresh_x_pugixml"] = double(fresh.count()) / double(pugixml.count());
+    state.counters["again_x_pugixml"] = double(again.count()) / double(pugixml.count());
+}
+
 // The bytes the C library has handed out and not had back.
 long long bytesInUse()
 {
@@ -276,6 +305,7 @@ BENCHMARK(BM_Load_Pugixml);
 BENCHMARK(BM_Read22_Binding)->UseManualTime();
 BENCHMARK(BM_Read22Again_Binding)->UseManualTime();
 BENCHMARK(BM_Read22_Pugixml)->UseManualTime();
+BENCHMARK(BM_Read22_SideBySide)->UseManualTime();
 BENCHMARK(BM_Fold_Program);
 BENCHMARK(BM_Fold_PugixmlParse);
 BENCHMARK(BM_OpenMeteoToDaily_Program);

@@ -41,7 +41,9 @@ const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString
 /// A parsed document, its options, and the node objects made for it.
 struct XMLDocumentData
 {
-    XMLDocumentData() = default;
+    // Room for the node objects a click's reads make, so that the list of them is not copied
+    // as it grows in a store that takes no memory back.
+    XMLDocumentData() { objects.reserve(32); }
     XMLDocumentData(const XMLDocumentData &) = delete;
     XMLDocumentData &operator=(const XMLDocumentData &) = delete;
     /// Destroys the node objects, the last made first, then the DOM.
@@ -64,7 +66,9 @@ struct XMLDocumentData
     /// namespace and the layer skips looking namespaces up.
     bool namespaces = false;
     int references = 0;
-    std::pmr::monotonic_buffer_resource arena;
+    /// Memory for the node objects and lists, taken 8 KB at first, then in ever larger blocks:
+    /// the node objects and lists made to read what a click shows of three days fit in the first.
+    std::pmr::monotonic_buffer_resource arena {8 * 1024};
     /// How many nodes were added to the document through the layer, and namespace declarations
     /// set. While it stands still, every list is up to date.
     unsigned changes = 0;
