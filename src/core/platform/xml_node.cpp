@@ -602,20 +602,21 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
         std::array<char, 64> buffer;
         const char *ascii = asciiName(name, buffer);
         pugi::xml_attribute found = ascii ? Node().attribute(ascii) : pugi::xml_attribute();
-        pugi::xml_attribute byLocalName;
-        for (pugi::xml_attribute a = found ? pugi::xml_attribute() : Node().first_attribute(); a && !found;
-             a = a.next_attribute()) {
-            const char *qualified = a.name();
-            if (matchesName(name, qualified)) {
-                found = a;
-            } else if (!byLocalName) {
-                const char *local = localPart(qualified);
-                if (local != qualified && matchesName(name, local))
-                    byLocalName = a;
+        if (!found) {
+            pugi::xml_attribute byLocalName;
+            for (pugi::xml_attribute a = Node().first_attribute(); a && !found; a = a.next_attribute()) {
+                const char *qualified = a.name();
+                if (matchesName(name, qualified)) {
+                    found = a;
+                } else if (!byLocalName) {
+                    const char *local = localPart(qualified);
+                    if (local != qualified && matchesName(name, local))
+                        byLocalName = a;
+                }
             }
+            if (!found)
+                found = byLocalName;
         }
-        if (!found)
-            found = byLocalName;
         if (found) {
             attributes.RememberAttribute(name, found);
             return found;
