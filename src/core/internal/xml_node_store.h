@@ -33,8 +33,8 @@ struct ChildClasses
 };
 
 /// The chain `before` (null for none) with one registration more: the one the same
-/// registration led to last, else one made once, under a lock, and kept for the program's life;
-/// `before` itself when it registers the tag for that class already.
+/// registration led to before, found without a lock, else one made once, under a lock, and kept
+/// for the program's life; `before` itself when it registers the tag for that class already.
 const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
                                        const QString &namespaceURI);
 
@@ -123,15 +123,18 @@ public:
         return found ? found->index : -2;
     }
     /// The attribute RememberAttribute kept for `name` while the document is as it was then,
-    /// else a null attribute.
-    pugi::xml_attribute RememberedAttribute(const QString &name) const
+    /// else null.
+    pugi::xml_attribute_struct *RememberedAttribute(const QString &name) const
     {
         const Found *found = Recall(name);
-        return found ? found->attribute : pugi::xml_attribute();
+        return found ? found->attribute : nullptr;
     }
     /// Keeps the attribute that a search of the owner's attributes where they stand found for
     /// `name`, beside what IndexOf keeps.
-    void RememberAttribute(const QString &name, pugi::xml_attribute attribute) { Remember(name, -2, attribute); }
+    void RememberAttribute(const QString &name, pugi::xml_attribute attribute)
+    {
+        Remember(name, -2, attribute.internal_object());
+    }
     /// Whether the entries are up to date with the document.
     bool UpToDate() const { return builtAt_ == document().changes; }
     /// The node object at `index` of up-to-date entries, or null when none is made yet.
@@ -190,12 +193,14 @@ private:
     /// Notes that the entries changed.
     void Touched();
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
-    NodeFactory ClassFor(pugi::xml_node child) const;
+    /// The class registered for the child element `child` named `name`.
+    NodeFactory ClassFor(pugi::xml_node child, const char *name) const;
 
     // The owner's document and node, which the list lists.
     XMLDocumentData &document() const { return *owner_.document_; }
     pugi::xml_node node() const { return owner_.Node(); }
-    pugi::xml_attribute attribute() const { return owner_.Attribute(); }
+    /// Whether the owner is an attribute, which has neither children nor attributes.
+    bool ofAttribute() const { return owner_.attribute_ != nullptr; }
 
     TXMLNode &owner_;
     Kind kind_;
@@ -217,7 +222,7 @@ private:
     {
         QString name;
         int index = -1; ///< -2: the slot holds an attribute found without the entries
-        pugi::xml_attribute attribute;
+        pugi::xml_attribute_struct *attribute = nullptr;
         unsigned revision = ~0u; ///< revision_ and the document's changes when it was found
         unsigned changes = ~0u;
     };
@@ -230,7 +235,7 @@ private:
         }
         return nullptr;
     }
-    void Remember(const QString &name, int index, pugi::xml_attribute attribute = {});
+    void Remember(const QString &name, int index, pugi::xml_attribute_struct *attribute = nullptr);
     std::array<Found, 3> found_;
     unsigned nextFound_ = 0;
 };

@@ -44,15 +44,6 @@ QString outsideDocumentElement(const pugi::xml_document &dom)
     return elements > 1 ? QStringLiteral("More than one document element") : QString();
 }
 
-// The first element among the document node's children, as its list holds it.
-int documentElementIndex(const Ref<IXMLNodeList> &children)
-{
-    for (int i = 0; i < children->Count(); ++i) {
-        if (children->Nodes(i)->NodeType() == TNodeType::Element)
-            return i;
-    }
-    return -1;
-}
 } // namespace
 
 TXMLDocument::TXMLDocument(QObject *owner) : QObject(owner)
@@ -145,9 +136,14 @@ Ref<IXMLNode> TXMLDocument::DocumentElement()
 {
     if (!documentNode_)
         return {};
-    const Ref<IXMLNodeList> children = documentNode_->ChildNodes();
-    const int index = documentElementIndex(children);
-    return index < 0 ? Ref<IXMLNode>() : children->Nodes(index);
+    // The first element among the document node's children (a child list names its elements
+    // alone).
+    TXMLNodeList &children = documentNode_->Children();
+    for (int i = 0; i < children.Count(); ++i) {
+        if (children.LocalNameAt(i))
+            return Ref<IXMLNode>(children.ObjectAt(i));
+    }
+    return {};
 }
 
 Ref<IXMLNode> TXMLDocument::GetDocBinding(const QString &tagName, NodeFactory factory, const QString &namespaceURI)

@@ -60,6 +60,12 @@ bool sameName(QStringView name, const char *utf8)
     return utf8[i] == '\0';
 }
 
+// Whether two texts are the same, told at once when they share their characters.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // Whether two UTF-8 names are the same, most told apart by their first byte before the call.
 bool sameUtf8(const char *name, const char *utf8)
 {
@@ -113,21 +119,52 @@ public:
                                const QString &namespaceURI)
     {
         const std::lock_guard lock(mutex_);
-        std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
-        if (!chain)
-            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8()});
-        return chain.get();
+        return Made(before, tagName, factory, namespaceURI);
     }
 
-    /// What a registration on a list without any led to last (see ChildClasses::extended), by
-    /// its class: the first registrations of the node classes follow each other.
-    std::atomic<const ChildClasses *> &FromNone(NodeFactory factory)
+    /// The chain of the one registration that a list without any begins with: found without a
+    /// lock in a table that the lock only ever adds to, else made and added. The table holds one
+    /// entry for each first registration that the program's node classes make.
+    const ChildClasses *First(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
     {
-        const auto mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(factory)) * 0x9e3779b97f4a7c15ULL;
-        return fromNone_[mixed >> 60];
+        const size_t start = StartOf(factory);
+        for (size_t probe = 0; probe < firsts_.size(); ++probe) {
+            const ChildClasses *first = firsts_[(start + probe) % firsts_.size()].load(std::memory_order_acquire);
+            if (!first)
+                break;
+            if (first->factory == factory && sameText(first->tagName, tagName)
+                && sameText(first->namespaceURI, namespaceURI))
+                return first;
+        }
+        return FirstAnew(tagName, factory, namespaceURI);
     }
 
 private:
+    static size_t StartOf(NodeFactory factory)
+    {
+        // The top six bits of the address's hash: 0-63.
+        return size_t(std::uint64_t(reinterpret_cast<std::uintptr_t>(factory)) * 0x9e3779b97f4a7c15ULL >> 58);
+    }
+
+    [[gnu::cold]] const ChildClasses *FirstAnew(const QString &tagName, NodeFactory factory,
+                                                const QString &namespaceURI)
+    {
+        const std::lock_guard lock(mutex_);
+        const ChildClasses *first = Made(nullptr, tagName, factory, namespaceURI);
+        const size_t start = StartOf(factory);
+        for (size_t probe = 0; probe < firsts_.size(); ++probe) {
+            std::atomic<const ChildClasses *> &slot = firsts_[(start + probe) % firsts_.size()];
+            const ChildClasses *held = slot.load(std::memory_order_relaxed);
+            if (held == first)
+                break;
+            if (!held) {
+                slot.store(first, std::memory_order_release);
+                break;
+            }
+        }
+        return first; // (with the table full, it is found under the lock every time)
+    }
+
     struct Key
     {
         const ChildClasses *before;
@@ -144,7 +181,18 @@ private:
                               reinterpret_cast<const void *>(key.factory));
         }
     };
-    std::array<std::atomic<const ChildClasses *>, 16> fromNone_ {}; // 16: the top four bits of a hash
+
+    // Under the lock.
+    const ChildClasses *Made(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                             const QString &namespaceURI)
+    {
+        std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
+        if (!chain)
+            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8()});
+        return chain.get();
+    }
+
+    std::array<std::atomic<const ChildClasses *>, 64> firsts_ {};
     std::mutex mutex_;
     std::unordered_map<Key, std::unique_ptr<ChildClasses>, KeyHash> chains_;
 };
@@ -154,19 +202,12 @@ ChildClassChains &childClassChains()
     static ChildClassChains chains;
     return chains;
 }
-} // namespace
 
-const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
-                                       const QString &namespaceURI)
+// ExtendChildClasses for a registration that did not follow `before` last: once for each
+// registration of a class, and again where two classes whose registrations begin alike take turns.
+[[gnu::cold]] const ChildClasses *extendAnew(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                                             const QString &namespaceURI)
 {
-    const auto sameText = [](const QString &a, const QString &b) {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-    };
-    std::atomic<const ChildClasses *> &last = before ? before->extended : childClassChains().FromNone(factory);
-    const ChildClasses *next = last.load(std::memory_order_acquire);
-    if (next && next->factory == factory && sameText(next->tagName, tagName)
-        && sameText(next->namespaceURI, namespaceURI))
-        return next;
     // A tag registered before for the same class changes nothing.
     for (const ChildClasses *registered = before; registered; registered = registered->before) {
         if (sameText(registered->tagName, tagName) && sameText(registered->namespaceURI, namespaceURI)) {
@@ -175,9 +216,22 @@ const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString
             break;
         }
     }
-    next = childClassChains().Extend(before, tagName, factory, namespaceURI);
-    last.store(next, std::memory_order_release);
+    const ChildClasses *next = childClassChains().Extend(before, tagName, factory, namespaceURI);
+    before->extended.store(next, std::memory_order_release);
     return next;
+}
+} // namespace
+
+const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
+                                       const QString &namespaceURI)
+{
+    if (!before)
+        return childClassChains().First(tagName, factory, namespaceURI);
+    const ChildClasses *next = before->extended.load(std::memory_order_acquire);
+    if (next && next->factory == factory && sameText(next->tagName, tagName)
+        && sameText(next->namespaceURI, namespaceURI))
+        return next;
+    return extendAnew(before, tagName, factory, namespaceURI);
 }
 
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
@@ -254,8 +308,8 @@ void TXMLNodeList::Build()
     if (builtAt_ == document().changes)
         return;
     const pugi::xml_node owner = node();
-    const bool listsChildren = kind_ == Kind::Children && !attribute();
-    const bool listsAttributes = kind_ == Kind::Attributes && !attribute(); // an attribute has neither
+    const bool listsChildren = kind_ == Kind::Children && !ofAttribute();
+    const bool listsAttributes = kind_ == Kind::Attributes && !ofAttribute();
     // What the list lists, walked without pugixml's iterators (each of whose steps is a call).
     const auto each = [&](auto &&use) {
         if (listsChildren) {
@@ -293,7 +347,7 @@ void TXMLNodeList::Build()
 unsigned TXMLNodeList::AdditionsHere() const
 {
     // A document read, not written, has no additions to look up.
-    if (attribute() || document().additions.empty())
+    if (ofAttribute() || document().additions.empty())
         return 0;
     const auto found = document().additions.find(node().internal_object());
     if (found == document().additions.end())
@@ -370,10 +424,11 @@ int TXMLNodeList::IndexOf(const QString &name)
     return index;
 }
 
-void TXMLNodeList::Remember(const QString &name, int index, pugi::xml_attribute attribute)
+void TXMLNodeList::Remember(const QString &name, int index, pugi::xml_attribute_struct *attribute)
 {
     found_[nextFound_] = {name, index, attribute, revision_, document().changes};
-    nextFound_ = (nextFound_ + 1) % found_.size();
+    if (++nextFound_ == found_.size())
+        nextFound_ = 0;
 }
 
 int TXMLNodeList::Search(QStringView name)
@@ -383,16 +438,20 @@ int TXMLNodeList::Search(QStringView name)
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
     };
+    // A short ASCII name (a binding's) is compared byte by byte with the document's names.
+    std::array<char, 64> buffer;
+    const char *ascii = asciiName(name, buffer);
+    const auto named = [&](const char *utf8) { return ascii ? sameUtf8(ascii, utf8) : matchesName(name, utf8); };
     // The first entry whose qualified name is `name`, or else the first whose local name is.
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
-        if (entry.name && matchesName(name, entry.name) && inScope(entry))
+        if (entry.name && named(entry.name) && inScope(entry))
             return int(i);
     }
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry &entry = entries_[i];
         const char *local = LocalName(entry);
-        if (local != entry.name && matchesName(name, local) && inScope(entry))
+        if (local != entry.name && named(local) && inScope(entry))
             return int(i);
     }
     return -1;
@@ -403,8 +462,9 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
     Build();
     Entry &entry = entries_[size_t(index)];
     if (!entry.object) {
-        const bool element = !entry.attribute && entry.node.type() == pugi::node_element;
-        const NodeFactory factory = element ? ClassFor(entry.node) : &CreateNode<TXMLNode>;
+        // A child list names its elements alone.
+        const bool element = kind_ == Kind::Children && entry.name;
+        const NodeFactory factory = element ? ClassFor(entry.node, entry.name) : &CreateNode<TXMLNode>;
         entry.object
             = factory(XMLNodeInit {&document(), entry.node.internal_object(), entry.attribute.internal_object()});
         entry.object->AfterConstruction();
@@ -414,7 +474,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
 {
-    if (attribute())
+    if (ofAttribute())
         throw Exception(QStringLiteral("The attribute \"%1\" cannot have child nodes").arg(owner_.NodeName()));
     Build();
     const bool atEnd = index < 0 || index >= int(entries_.size());
@@ -482,9 +542,8 @@ void TXMLNodeList::Relist()
     Touched();
 }
 
-NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
+NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child, const char *name) const
 {
-    const char *name = child.name();
     const char *local = nullptr;
     // The last registration of a tag is the one that counts: the chain is searched from it.
     for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
@@ -495,11 +554,15 @@ NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child) const
             if (local == name || !sameUtf8(tag, local))
                 continue;
         }
-        // Without namespaces in the document, only a registration for this node's own (empty)
-        // namespace can match.
+        // Without namespaces in the document every node is in none: only a registration for
+        // the parent's namespace (none) matches, not one naming a namespace.
+        if (!document().namespaces) {
+            if (registered->namespaceURI.isEmpty())
+                return registered->factory;
+            continue;
+        }
         const QString required = registered->namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered->namespaceURI;
-        const QString actual = document().namespaces ? namespaceOfElement(child) : QString();
-        if (actual == required)
+        if (namespaceOfElement(child) == required)
             return registered->factory;
     }
     return &CreateNode<TXMLNode>;
@@ -594,8 +657,8 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
     // list searches them (the qualified name, else the local name), without listing them; the
     // list remembers what was found for the next reads of the same name.
     TXMLNodeList &attributes = Attributes();
-    if (const pugi::xml_attribute remembered = attributes.RememberedAttribute(name))
-        return remembered;
+    if (pugi::xml_attribute_struct *remembered = attributes.RememberedAttribute(name))
+        return pugi::xml_attribute(remembered);
     if (!attribute_ && Node().type() == pugi::node_element) {
         // The qualified name by pugixml's own search where it can compare bytes; else, and for
         // a local name, one pass of ours.
@@ -764,7 +827,7 @@ void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, co
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const char *name = Children().LocalNameAt(childIndex);
-    if (!name || qstrcmp(itemTag_.constData(), name) != 0)
+    if (!name || std::strcmp(itemTag_.constData(), name) != 0)
         return false;
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
@@ -775,6 +838,7 @@ void TXMLNodeCollection::IndexItems(size_t wanted)
     const int count = children.Count(); // brings the list up to date first
     if (itemsAt_ != children.Revision()) {
         items_.clear();
+        items_.reserve(size_t(count)); // at most one item a child, in one allocation
         looked_ = 0;
         itemsAt_ = children.Revision();
     }
