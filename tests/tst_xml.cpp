@@ -94,6 +94,7 @@ private Q_SLOTS:
     void nullReferenceRaises();
     void itemTagMustBeSet();
     void attributesHaveNoChildrenOrAttributes();
+    void attributeTextOnlyOfElements();
 };
 
 void XmlTest::parseFailures_data()
@@ -354,6 +355,22 @@ void XmlTest::attributesHaveNoChildrenOrAttributes()
              QStringLiteral("\"rise\" is not an element and has no attributes"));
     QVERIFY(rise->GetAttribute(QStringLiteral("rise")).IsNull());
     QCOMPARE(sun->XML().trimmed(), QStringLiteral("<sun rise=\"06:00\" />"));
+}
+
+void XmlTest::attributeTextOnlyOfElements()
+{
+    // A node class's attribute accessor finds an element's attribute; on a text, which has
+    // none, the attribute is neither found (not the element's) nor made, on every read.
+    TXMLDocument document;
+    loadText(document, R"(<r a="1">t</r>)");
+    const Ref<IXMLNode> element = document.DocumentElement();
+    QCOMPARE(dynamic_cast<TXMLNode &>(*element.get()).AttributeText(QStringLiteral("a")), QStringLiteral("1"));
+    auto &text = dynamic_cast<TXMLNode &>(*element->ChildNodes()->Nodes(0).get());
+    for (int read = 0; read < 2; ++read) {
+        QCOMPARE(resultOf([&] { return text.AttributeText(QStringLiteral("a")); }),
+                 QStringLiteral("\"#text\" is not an element and has no attributes"));
+    }
+    QCOMPARE(element->XML().trimmed(), QStringLiteral("<r a=\"1\">t</r>"));
 }
 
 QTEST_GUILESS_MAIN(XmlTest)

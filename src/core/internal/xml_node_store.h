@@ -131,9 +131,9 @@ public:
     }
     /// Keeps the attribute that a search of the owner's attributes where they stand found for
     /// `name`, beside what IndexOf keeps.
-    void RememberAttribute(const QString &name, pugi::xml_attribute attribute)
+    void RememberAttribute(const QString &name, pugi::xml_attribute_struct *attribute)
     {
-        Remember(name, -2, attribute.internal_object());
+        Remember(name, -2, attribute);
     }
     /// Whether the entries are up to date with the document.
     bool UpToDate() const { return builtAt_ == document().changes; }

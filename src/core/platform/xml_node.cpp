@@ -60,10 +60,11 @@ bool sameName(QStringView name, const char *utf8)
     return utf8[i] == '\0';
 }
 
-// Whether two texts are the same, told at once when they share their characters.
+// Whether two texts are the same, told at once when they share their characters (or both
+// have none: null texts).
 bool sameText(const QString &a, const QString &b)
 {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return (a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size()) || a == b;
 }
 
 // Whether two UTF-8 names are the same, most told apart by their first byte before the call.
@@ -659,15 +660,16 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
     TXMLNodeList &attributes = Attributes();
     if (pugi::xml_attribute_struct *remembered = attributes.RememberedAttribute(name))
         return pugi::xml_attribute(remembered);
-    if (!attribute_ && Node().type() == pugi::node_element) {
+    if (!attribute_) { // (only an element has attributes, a text or the document none)
         // The qualified name by pugixml's own search where it can compare bytes; else, and for
         // a local name, one pass of ours.
+        const pugi::xml_node element = Node();
         std::array<char, 64> buffer;
         const char *ascii = asciiName(name, buffer);
-        pugi::xml_attribute found = ascii ? Node().attribute(ascii) : pugi::xml_attribute();
-        if (!found) {
+        pugi::xml_attribute found = ascii ? element.attribute(ascii) : pugi::xml_attribute();
+        if (!found.internal_object()) {
             pugi::xml_attribute byLocalName;
-            for (pugi::xml_attribute a = Node().first_attribute(); a && !found; a = a.next_attribute()) {
+            for (pugi::xml_attribute a = element.first_attribute(); a && !found; a = a.next_attribute()) {
                 const char *qualified = a.name();
                 if (matchesName(name, qualified)) {
                     found = a;
@@ -680,8 +682,8 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
             if (!found)
                 found = byLocalName;
         }
-        if (found) {
-            attributes.RememberAttribute(name, found);
+        if (pugi::xml_attribute_struct *hit = found.internal_object()) {
+            attributes.RememberAttribute(name, hit);
             return found;
         }
     }
