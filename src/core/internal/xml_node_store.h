@@ -102,6 +102,9 @@ public:
     enum class Kind : std::uint8_t { Children, Attributes };
 
     TXMLNodeList(TXMLNode &owner, Kind kind);
+    /// A new list of `owner`'s, in its document's store; out of line, so that the owner's reads,
+    /// which find their lists there, stay short.
+    [[gnu::noinline]] static TXMLNodeList *Make(TXMLNode &owner, Kind kind);
 
     void *QueryInterface(const QUuid &iid) override;
     void AddRef() noexcept override;
@@ -147,6 +150,9 @@ public:
     const char *LocalNameAt(int index);
     /// The node object at `index`, made when first asked for.
     TXMLNode *ObjectAt(int index);
+    /// The node object of the entry IndexFor(name) gives, made when first asked for; out of
+    /// line, so that the reads that find it remembered stay short.
+    [[gnu::noinline]] TXMLNode *ObjectFor(const QString &name);
     /// Creates a new element named `tagName` (with this node's prefix under doAutoPrefix)
     /// before entry `index`, or at the end for -1, and returns its index.
     int InsertElement(int index, const QByteArray &tagName);
@@ -170,7 +176,7 @@ private:
     struct Entry
     {
         pugi::xml_node node;
-        pugi::xml_attribute attribute;
+        pugi::xml_attribute_struct *attribute; ///< set for an attribute, else null
         TXMLNode *object;
         const char *name; ///< the element's or attribute's name; null for other nodes
         const char *localName; ///< the name after its prefix, once asked for (LocalName)
@@ -181,7 +187,13 @@ private:
     /// Lists the nodes when first asked for; after additions made through another object for
     /// the same node, adds the entries for them where they stand. Existing entries, with their
     /// objects, stay: the layer only ever adds nodes.
-    void Build();
+    void Build()
+    {
+        if (builtAt_ != document().changes)
+            BringUpToDate();
+    }
+    /// Build, for entries that are not up to date.
+    void BringUpToDate();
     /// How many nodes the layer has added to what this list lists.
     unsigned AdditionsHere() const;
     /// Counts a node this list added to the document, and keeps the list as it is now.

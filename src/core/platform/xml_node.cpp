@@ -60,11 +60,16 @@ bool sameName(QStringView name, const char *utf8)
     return utf8[i] == '\0';
 }
 
-// Whether two texts are the same, told at once when they share their characters (or both
-// have none: null texts).
+// Whether two texts share their characters, or both have none (null texts): the same text,
+// told without comparing it.
+bool sameData(const QString &a, const QString &b)
+{
+    return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
+}
+
 bool sameText(const QString &a, const QString &b)
 {
-    return (a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size()) || a == b;
+    return sameData(a, b) || a == b;
 }
 
 // Whether two UTF-8 names are the same, most told apart by their first byte before the call.
@@ -204,11 +209,24 @@ ChildClassChains &childClassChains()
     return chains;
 }
 
-// ExtendChildClasses for a registration that did not follow `before` last: once for each
-// registration of a class, and again where two classes whose registrations begin alike take turns.
+// ExtendChildClasses for a list without registrations.
+[[gnu::noinline]] const ChildClasses *firstChildClasses(const QString &tagName, NodeFactory factory,
+                                                        const QString &namespaceURI)
+{
+    return childClassChains().First(tagName, factory, namespaceURI);
+}
+
+// ExtendChildClasses for a registration whose texts are not those that the registration
+// `before` led to last was made with: once for each registration of a class, and again where
+// two classes whose registrations begin alike take turns.
 [[gnu::cold]] const ChildClasses *extendAnew(const ChildClasses *before, const QString &tagName, NodeFactory factory,
                                              const QString &namespaceURI)
 {
+    // The same registration, made with texts of its own.
+    const ChildClasses *last = before->extended.load(std::memory_order_acquire);
+    if (last && last->factory == factory && sameText(last->tagName, tagName)
+        && sameText(last->namespaceURI, namespaceURI))
+        return last;
     // A tag registered before for the same class changes nothing.
     for (const ChildClasses *registered = before; registered; registered = registered->before) {
         if (sameText(registered->tagName, tagName) && sameText(registered->namespaceURI, namespaceURI)) {
@@ -227,10 +245,11 @@ const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString
                                        const QString &namespaceURI)
 {
     if (!before)
-        return childClassChains().First(tagName, factory, namespaceURI);
+        return firstChildClasses(tagName, factory, namespaceURI);
+    // The next object of a class registers with the same texts (its literals) as the one before.
     const ChildClasses *next = before->extended.load(std::memory_order_acquire);
-    if (next && next->factory == factory && sameText(next->tagName, tagName)
-        && sameText(next->namespaceURI, namespaceURI))
+    if (next && next->factory == factory && sameData(next->tagName, tagName)
+        && sameData(next->namespaceURI, namespaceURI))
         return next;
     return extendAnew(before, tagName, factory, namespaceURI);
 }
@@ -289,12 +308,12 @@ void TXMLNodeList::Release() noexcept
 
 TXMLNodeList::Entry TXMLNodeList::ChildEntry(pugi::xml_node child)
 {
-    return {child, {}, nullptr, child.type() == pugi::node_element ? child.name() : nullptr, nullptr};
+    return {child, nullptr, nullptr, child.type() == pugi::node_element ? child.name() : nullptr, nullptr};
 }
 
 TXMLNodeList::Entry TXMLNodeList::AttributeEntry(pugi::xml_node element, pugi::xml_attribute attribute)
 {
-    return {element, attribute, nullptr, attribute.name(), nullptr};
+    return {element, attribute.internal_object(), nullptr, attribute.name(), nullptr};
 }
 
 const char *TXMLNodeList::LocalName(Entry &entry)
@@ -304,10 +323,8 @@ const char *TXMLNodeList::LocalName(Entry &entry)
     return entry.localName;
 }
 
-void TXMLNodeList::Build()
+void TXMLNodeList::BringUpToDate()
 {
-    if (builtAt_ == document().changes)
-        return;
     const pugi::xml_node owner = node();
     const bool listsChildren = kind_ == Kind::Children && !ofAttribute();
     const bool listsAttributes = kind_ == Kind::Attributes && !ofAttribute();
@@ -390,9 +407,19 @@ int TXMLNodeList::IndexFor(const QString &name)
     return index;
 }
 
+TXMLNodeList *TXMLNodeList::Make(TXMLNode &owner, Kind kind)
+{
+    return new (owner.document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList))) TXMLNodeList(owner, kind);
+}
+
+TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
+{
+    return ObjectAt(IndexFor(name));
+}
+
 Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 {
-    return Ref<IXMLNode>(ObjectAt(IndexFor(name)));
+    return Ref<IXMLNode>(ObjectFor(name));
 }
 
 Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
@@ -410,7 +437,7 @@ const char *TXMLNodeList::LocalNameAt(int index)
 pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 {
     Build();
-    return entries_[size_t(index)].attribute;
+    return pugi::xml_attribute(entries_[size_t(index)].attribute);
 }
 
 int TXMLNodeList::IndexOf(const QString &name)
@@ -427,7 +454,13 @@ int TXMLNodeList::IndexOf(const QString &name)
 
 void TXMLNodeList::Remember(const QString &name, int index, pugi::xml_attribute_struct *attribute)
 {
-    found_[nextFound_] = {name, index, attribute, revision_, document().changes};
+    Found &slot = found_[nextFound_];
+    QString kept = name;
+    slot.name.swap(kept); // (the name held before goes with `kept`)
+    slot.index = index;
+    slot.attribute = attribute;
+    slot.revision = revision_;
+    slot.changes = document().changes;
     if (++nextFound_ == found_.size())
         nextFound_ = 0;
 }
@@ -466,8 +499,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
         // A child list names its elements alone.
         const bool element = kind_ == Kind::Children && entry.name;
         const NodeFactory factory = element ? ClassFor(entry.node, entry.name) : &CreateNode<TXMLNode>;
-        entry.object
-            = factory(XMLNodeInit {&document(), entry.node.internal_object(), entry.attribute.internal_object()});
+        entry.object = factory(XMLNodeInit {&document(), entry.node.internal_object(), entry.attribute});
         entry.object->AfterConstruction();
     }
     return entry.object;
@@ -618,19 +650,15 @@ TXMLDocOptions TXMLNode::Options() const
 
 TXMLNodeList &TXMLNode::Children()
 {
-    if (!children_) {
-        children_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
-            TXMLNodeList(*this, TXMLNodeList::Kind::Children);
-    }
+    if (!children_)
+        children_ = TXMLNodeList::Make(*this, TXMLNodeList::Kind::Children);
     return *children_;
 }
 
 TXMLNodeList &TXMLNode::Attributes()
 {
-    if (!attributes_) {
-        attributes_ = new (document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList)))
-            TXMLNodeList(*this, TXMLNodeList::Kind::Attributes);
-    }
+    if (!attributes_)
+        attributes_ = TXMLNodeList::Make(*this, TXMLNodeList::Kind::Attributes);
     return *attributes_;
 }
 
@@ -639,7 +667,7 @@ TXMLNode &TXMLNode::ChildNode(const QString &tagName)
     TXMLNodeList &children = Children();
     if (const int index = children.Remembered(tagName); index >= 0 && children.MadeAt(index))
         return *children.MadeAt(index);
-    return *children.ObjectAt(children.IndexFor(tagName));
+    return *children.ObjectFor(tagName);
 }
 
 QString TXMLNode::AttributeText(const QString &name)
@@ -869,11 +897,16 @@ TXMLNode &TXMLNodeCollection::ItemNode(int index)
         if (TXMLNode *made = children.MadeAt(items_[size_t(index)]))
             return *made;
     }
+    return IndexedItemNode(index);
+}
+
+TXMLNode &TXMLNodeCollection::IndexedItemNode(int index)
+{
     if (index >= 0)
         IndexItems(size_t(index) + 1);
     if (index < 0 || index >= int(items_.size()))
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return *children.ObjectAt(items_[size_t(index)]);
+    return *Children().ObjectAt(items_[size_t(index)]);
 }
 
 Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)

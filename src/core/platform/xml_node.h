@@ -248,6 +248,9 @@ protected:
     ~TXMLNodeCollection() override = default;
 
 private:
+    /// ItemNode for an item not read before, or read before the child list changed; out of
+    /// line, so that the reads that find the item's object at once stay short.
+    [[gnu::noinline]] TXMLNode &IndexedItemNode(int index);
     bool IsItem(int childIndex);
     /// Extends the index of the items (their child indexes) over the children until it holds
     /// `wanted` items or every child has been looked at; begins it anew when the child list
