@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -868,7 +869,9 @@ void TXMLNodeCollection::IndexItems(size_t wanted)
     const int count = children.Count(); // brings the list up to date first
     if (itemsAt_ != children.Revision()) {
         items_.clear();
-        items_.reserve(size_t(count)); // at most one item a child, in one allocation
+        // Room for the first few items in one allocation (a click reads three); more grow as
+        // they are read.
+        items_.reserve(std::min(size_t(count), size_t(16)));
         looked_ = 0;
         itemsAt_ = children.Revision();
     }
