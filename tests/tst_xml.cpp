@@ -373,7 +373,6 @@ void XmlTest::attributeTextOnlyOfElements()
     QCOMPARE(element->XML().trimmed(), QStringLiteral("<r a=\"1\">t</r>"));
 }
 
-QTEST_GUILESS_MAIN(XmlTest)
 void XmlTest::childClassesAsRegistered()
 {
     // Documents of three root classes in turn, whose registrations begin alike: each element's
@@ -498,4 +497,5 @@ void XmlTest::attributeTextByAnyName()
         QCOMPARE(node->AttributeText(name), value);
 }
 
+QTEST_GUILESS_MAIN(XmlTest)
 #include "tst_xml.moc"

@@ -73,6 +73,13 @@ bool sameText(const QString &a, const QString &b)
     return sameData(a, b) || a == b;
 }
 
+// Whether `chain` (or null) ends with the registration of `factory` for the tag in the namespace.
+bool endsWith(const ChildClasses *chain, const QString &tagName, NodeFactory factory, const QString &namespaceURI)
+{
+    return chain && chain->factory == factory && sameText(chain->tagName, tagName)
+        && sameText(chain->namespaceURI, namespaceURI);
+}
+
 // Whether two UTF-8 names are the same, most told apart by their first byte before the call.
 bool sameUtf8(const char *name, const char *utf8)
 {
@@ -139,8 +146,7 @@ public:
             const ChildClasses *first = firsts_[(start + probe) % firsts_.size()].load(std::memory_order_acquire);
             if (!first)
                 break;
-            if (first->factory == factory && sameText(first->tagName, tagName)
-                && sameText(first->namespaceURI, namespaceURI))
+            if (endsWith(first, tagName, factory, namespaceURI))
                 return first;
         }
         return FirstAnew(tagName, factory, namespaceURI);
@@ -225,8 +231,7 @@ ChildClassChains &childClassChains()
 {
     // The same registration, made with texts of its own.
     const ChildClasses *last = before->extended.load(std::memory_order_acquire);
-    if (last && last->factory == factory && sameText(last->tagName, tagName)
-        && sameText(last->namespaceURI, namespaceURI))
+    if (endsWith(last, tagName, factory, namespaceURI))
         return last;
     // A tag registered before for the same class changes nothing.
     for (const ChildClasses *registered = before; registered; registered = registered->before) {
