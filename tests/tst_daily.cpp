@@ -275,6 +275,8 @@ void DailyTest::textElements_data()
     QTest::newRow("non-ASCII") << QByteArray("<name>Kraków</name>") << "Kraków";
     QTest::newRow("child element") << QByteArray("<name><b>Zwolle</b></name>")
                                    << "Element does not contain a single text node";
+    QTest::newRow("text and CDATA") << QByteArray("<name>Zw<![CDATA[olle]]></name>")
+                                    << "Element does not contain a single text node";
     QTest::newRow("text and element") << QByteArray("<name>Zw<b>olle</b></name>")
                                       << "Element does not contain a single text node";
 }

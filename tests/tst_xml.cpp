@@ -10,6 +10,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 // Node classes of the test's own, told apart by their interfaces.
 class IFirst : public virtual IXMLNode
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void namespacedLookup();
     void interfaceQueries();
     void twoObjectsForOneElementAgree();
+    void objectsFoundByNameAreTheListed();
     void childClassesAsRegistered();
     void lookUpsFollowChanges();
     void attributeReadsAgree_data();
@@ -313,6 +316,42 @@ void XmlTest::twoObjectsForOneElementAgree()
     QCOMPARE(plain->XML().count(QLatin1String("<credit>")), 1);
     // The location object made before the addition is still the one the list gives.
     QCOMPARE(plain->ChildNodes()->Nodes(0)->ChildNodes()->Nodes(0)->Text(), QStringLiteral("Utrecht"));
+}
+
+void XmlTest::objectsFoundByNameAreTheListed()
+{
+    // Children looked up by name before their list is listed, more of them than are kept apart
+    // from the listing, are the very objects the list then gives by name and by position; a
+    // class registered after that makes new objects, of that class.
+    TXMLDocument document;
+    QByteArray xml = "<root>";
+    for (int i = 0; i < 12; ++i)
+        xml += "<c" + QByteArray::number(i) + "/>";
+    loadText(document, xml + "text<a/></root>");
+    const Ref<IXMLNode> root = document.DocumentElement();
+    const Ref<IXMLNodeList> children = root->ChildNodes();
+    const auto name = [](int i) { return QStringLiteral("c%1").arg(i); };
+    std::vector<IXMLNode *> byName;
+    for (int i = 0; i < 12; ++i)
+        byName.push_back(children->Nodes(name(i)).get());
+    const IXMLNode *a = children->Nodes(QStringLiteral("a")).get();
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(children->Nodes(name(i)).get(), byName[size_t(i)]);
+    QCOMPARE(children->Count(), 14);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(children->Nodes(i).get(), byName[size_t(i)]);
+    QCOMPARE(children->Nodes(13).get(), a);
+    QVERIFY(!Supports<IFirst>(children->Nodes(QStringLiteral("a"))));
+
+    // The same before any listing: a registration after a look-up by name.
+    TXMLDocument second;
+    loadText(second, "<root><a/></root>");
+    const Ref<IXMLNode> secondRoot = second.DocumentElement();
+    const QString tag = QStringLiteral("a");
+    QVERIFY(!Supports<IFirst>(secondRoot->ChildNodes()->Nodes(tag)));
+    dynamic_cast<TXMLNode &>(*secondRoot.get()).RegisterChildNode<TFirst>(tag);
+    QVERIFY(Supports<IFirst>(secondRoot->ChildNodes()->Nodes(tag)));
+    QVERIFY(Supports<IFirst>(secondRoot->ChildNodes()->Nodes(0)));
 }
 
 void XmlTest::nullReferenceRaises()

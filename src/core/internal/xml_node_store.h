@@ -123,20 +123,27 @@ public:
     int Remembered(const QString &name) const
     {
         const Found *found = Recall(name);
-        return found ? found->index : -2;
+        return found ? found->answer.index : -2;
+    }
+    /// The node object ObjectFor(name) gave, while the entries and the document are as they
+    /// were then, else null.
+    TXMLNode *RememberedObject(const QString &name) const
+    {
+        const Found *found = Recall(name);
+        return found ? found->answer.object : nullptr;
     }
     /// The attribute RememberAttribute kept for `name` while the document is as it was then,
     /// else null.
     pugi::xml_attribute_struct *RememberedAttribute(const QString &name) const
     {
         const Found *found = Recall(name);
-        return found ? found->attribute : nullptr;
+        return found ? found->answer.attribute : nullptr;
     }
     /// Keeps the attribute that a search of the owner's attributes where they stand found for
     /// `name`, beside what IndexOf keeps.
     void RememberAttribute(const QString &name, pugi::xml_attribute_struct *attribute)
     {
-        Remember(name, -2, attribute);
+        Remember(name, {-2, nullptr, attribute});
     }
     /// Whether the entries are up to date with the document.
     bool UpToDate() const { return builtAt_ == document().changes; }
@@ -150,8 +157,9 @@ public:
     const char *LocalNameAt(int index);
     /// The node object at `index`, made when first asked for.
     TXMLNode *ObjectAt(int index);
-    /// The node object of the entry IndexFor(name) gives, made when first asked for; out of
-    /// line, so that the reads that find it remembered stay short.
+    /// The node object of the entry IndexFor(name) gives, made when first asked for, and
+    /// remembered for RememberedObject; out of line, so that the reads that find it remembered
+    /// stay short.
     [[gnu::noinline]] TXMLNode *ObjectFor(const QString &name);
     /// Creates a new element named `tagName` (with this node's prefix under doAutoPrefix)
     /// before entry `index`, or at the end for -1, and returns its index.
@@ -199,6 +207,16 @@ private:
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
     int Search(QStringView name);
+    /// ObjectFor without the entries, for a child list not listed yet: the first child element
+    /// named `ascii`, found by pugixml's own search, and its node object, made when first asked
+    /// for; null when the list must be listed to answer (no element of that name, or enough
+    /// objects made this way that listing costs less than searching them).
+    TXMLNode *ObjectByName(const char *ascii);
+    /// Gives the objects ObjectByName made to the entries just listed for their nodes.
+    void AdoptObjectsMadeByName();
+    /// A node object for `node` (or for the attribute), of the class registered for an element
+    /// named `elementName`, or of TXMLNode when that is null.
+    TXMLNode *NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName);
     /// The entry's name after its prefix, found when first asked for; null for a node without
     /// a name.
     static const char *LocalName(Entry &entry);
@@ -224,30 +242,50 @@ private:
     unsigned revision_ = 0;
     std::pmr::vector<Entry> entries_;
     const ChildClasses *childClasses_ = nullptr;
+    /// The node objects ObjectByName made before the list was listed, the last first, linked
+    /// through TXMLNode::madeBefore_; the listing adopts them. Kept short: at most
+    /// maxMadeByName, so that searching them stays cheaper than listing.
+    TXMLNode *madeByName_ = nullptr;
+    unsigned madeByNameCount_ = 0;
+    static constexpr unsigned maxMadeByName = 8;
 
     /// What IndexOf, and AttributeText where the attributes stand, found lately: a property
     /// reads the same few names of a list again and again, each searched once while neither
     /// the entries (revision_) nor the document (changes, where a namespace declared anywhere
     /// changes what a name means) change. A name is known by its text's address first; the
     /// memo holds the text, so the address stays its.
+    struct Answer
+    {
+        int index = -1; ///< -2: not known (an object or attribute found without the entries)
+        TXMLNode *object = nullptr; ///< a child list's node object for the name, once made
+        pugi::xml_attribute_struct *attribute = nullptr; ///< an attribute list's attribute
+    };
     struct Found
     {
         QString name;
-        int index = -1; ///< -2: the slot holds an attribute found without the entries
-        pugi::xml_attribute_struct *attribute = nullptr;
+        Answer answer;
         unsigned revision = ~0u; ///< revision_ and the document's changes when it was found
         unsigned changes = ~0u;
     };
-    const Found *Recall(const QString &name) const
+    /// The slot that remembers `name` while nothing has changed, or -1.
+    int SlotOf(const QString &name) const
     {
-        for (const Found &found : found_) {
+        for (size_t i = 0; i < found_.size(); ++i) {
+            const Found &found = found_[i];
             if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size()
                 && found.revision == revision_ && found.changes == document().changes)
-                return &found;
+                return int(i);
         }
-        return nullptr;
+        return -1;
     }
-    void Remember(const QString &name, int index, pugi::xml_attribute_struct *attribute = nullptr);
+    const Found *Recall(const QString &name) const
+    {
+        const int slot = SlotOf(name);
+        return slot < 0 ? nullptr : &found_[size_t(slot)];
+    }
+    /// Keeps `answer` for `name`, in the slot that holds the name while nothing has changed,
+    /// else in the next slot in turn.
+    void Remember(const QString &name, const Answer &answer);
     std::array<Found, 3> found_;
     unsigned nextFound_ = 0;
 };

@@ -353,6 +353,8 @@ void TXMLNodeList::BringUpToDate()
         gathered.clear();
         each([](const Entry &entry) { gathered.push_back(entry); });
         entries_.assign(gathered.begin(), gathered.end());
+        if (madeByName_)
+            AdoptObjectsMadeByName();
         Touched();
     } else if (additions != additionsSeen_) {
         // The nodes listed before stand in the same order among the new ones.
@@ -420,7 +422,53 @@ TXMLNodeList *TXMLNodeList::Make(TXMLNode &owner, Kind kind)
 
 TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
 {
-    return ObjectAt(IndexFor(name));
+    // A child list not listed yet, in a document without namespaces, looks a short ASCII name
+    // (a binding's) up by pugixml's own search: a property that passes through an element lists
+    // none of its children but those it reads.
+    TXMLNode *object = nullptr;
+    if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces) {
+        std::array<char, 64> buffer;
+        if (const char *ascii = asciiName(name, buffer))
+            object = ObjectByName(ascii);
+    }
+    const int index = object ? -2 : IndexFor(name);
+    if (!object)
+        object = ObjectAt(index);
+    Remember(name, {index, object});
+    return object;
+}
+
+TXMLNode *TXMLNodeList::ObjectByName(const char *ascii)
+{
+    if (madeByNameCount_ == maxMadeByName)
+        return nullptr;
+    // pugixml's first child of that name: the first entry whose qualified name it is.
+    const pugi::xml_node child = node().child(ascii);
+    if (child.type() != pugi::node_element)
+        return nullptr; // (none: the listing's search tries local names, then creates one)
+    for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
+        if (made->node_ == child.internal_object())
+            return made;
+    }
+    TXMLNode *object = NewObject(child, nullptr, ascii);
+    object->madeBefore_ = madeByName_;
+    madeByName_ = object;
+    ++madeByNameCount_;
+    return object;
+}
+
+void TXMLNodeList::AdoptObjectsMadeByName()
+{
+    for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
+        for (Entry &entry : entries_) {
+            if (entry.node.internal_object() == made->node_) {
+                entry.object = made;
+                break;
+            }
+        }
+    }
+    madeByName_ = nullptr;
+    madeByNameCount_ = 0;
 }
 
 Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
@@ -454,17 +502,20 @@ int TXMLNodeList::IndexOf(const QString &name)
         return index;
     Build();
     const int index = Search(name);
-    Remember(name, index);
+    Remember(name, {index});
     return index;
 }
 
-void TXMLNodeList::Remember(const QString &name, int index, pugi::xml_attribute_struct *attribute)
+void TXMLNodeList::Remember(const QString &name, const Answer &answer)
 {
+    if (const int held = SlotOf(name); held >= 0) {
+        found_[size_t(held)].answer = answer;
+        return;
+    }
     Found &slot = found_[nextFound_];
     QString kept = name;
     slot.name.swap(kept); // (the name held before goes with `kept`)
-    slot.index = index;
-    slot.attribute = attribute;
+    slot.answer = answer;
     slot.revision = revision_;
     slot.changes = document().changes;
     if (++nextFound_ == found_.size())
@@ -501,14 +552,17 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 {
     Build();
     Entry &entry = entries_[size_t(index)];
-    if (!entry.object) {
-        // A child list names its elements alone.
-        const bool element = kind_ == Kind::Children && entry.name;
-        const NodeFactory factory = element ? ClassFor(entry.node, entry.name) : &CreateNode<TXMLNode>;
-        entry.object = factory(XMLNodeInit {&document(), entry.node.internal_object(), entry.attribute});
-        entry.object->AfterConstruction();
-    }
+    if (!entry.object) // (a child list names its elements alone)
+        entry.object = NewObject(entry.node, entry.attribute, kind_ == Kind::Children ? entry.name : nullptr);
     return entry.object;
+}
+
+TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName)
+{
+    const NodeFactory factory = elementName ? ClassFor(node, elementName) : &CreateNode<TXMLNode>;
+    TXMLNode *object = factory(XMLNodeInit {&document(), node.internal_object(), attribute});
+    object->AfterConstruction();
+    return object;
 }
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
@@ -568,9 +622,9 @@ void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const Q
     if (extended == childClasses_)
         return; // the objects made so far are of that class already
     childClasses_ = extended;
-    // Nothing listed yet (a node object just made registers its classes first): nothing to
-    // list anew.
-    if (builtAt_ != notBuilt)
+    // Nothing listed or made yet (a node object just made registers its classes first):
+    // nothing to list anew.
+    if (builtAt_ != notBuilt || madeByName_)
         Relist();
 }
 
@@ -578,6 +632,8 @@ void TXMLNodeList::Relist()
 {
     builtAt_ = notBuilt;
     entries_.clear();
+    madeByName_ = nullptr;
+    madeByNameCount_ = 0;
     Touched();
 }
 
@@ -671,8 +727,8 @@ TXMLNodeList &TXMLNode::Attributes()
 TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 {
     TXMLNodeList &children = Children();
-    if (const int index = children.Remembered(tagName); index >= 0 && children.MadeAt(index))
-        return *children.MadeAt(index);
+    if (TXMLNode *remembered = children.RememberedObject(tagName))
+        return *remembered;
     return *children.ObjectFor(tagName);
 }
 
@@ -788,8 +844,15 @@ QString TXMLNode::Text()
 {
     if (Attribute())
         return QString::fromUtf8(Attribute().value());
-    if (Node().type() == pugi::node_element)
+    if (Node().type() == pugi::node_element) {
+        // The usual element of one text is read where it stands, without listing its children;
+        // any other goes through the list, which adds the empty text or raises.
+        const pugi::xml_node first = Node().first_child();
+        const pugi::xml_node_type type = first.type();
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+            return QString::fromUtf8(first.value());
         return QString::fromUtf8(Children().TextHolder().value());
+    }
     return QString::fromUtf8(Node().value());
 }
 

@@ -218,6 +218,9 @@ private:
     pugi::xml_attribute_struct *attribute_;
     TXMLNodeList *children_ = nullptr;
     TXMLNodeList *attributes_ = nullptr;
+    /// The object made before this one by its parent's child list while that list was not
+    /// listed yet (see TXMLNodeList::ObjectByName).
+    TXMLNode *madeBefore_ = nullptr;
 };
 
 template<class T>
