@@ -283,8 +283,7 @@ private:
         const int slot = SlotOf(name);
         return slot < 0 ? nullptr : &found_[size_t(slot)];
     }
-    /// Keeps `answer` for `name`, in the slot that holds the name while nothing has changed,
-    /// else in the next slot in turn.
+    /// Keeps `answer` for `name`, in the next slot in turn.
     void Remember(const QString &name, const Answer &answer);
     std::array<Found, 3> found_;
     unsigned nextFound_ = 0;

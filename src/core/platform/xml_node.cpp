@@ -431,10 +431,17 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
         if (const char *ascii = asciiName(name, buffer))
             object = ObjectByName(ascii);
     }
-    const int index = object ? -2 : IndexFor(name);
-    if (!object)
-        object = ObjectAt(index);
-    Remember(name, {index, object});
+    if (object) {
+        Remember(name, {-2, object});
+        return object;
+    }
+    const int index = IndexFor(name);
+    object = ObjectAt(index);
+    // Beside the index IndexOf remembered, unless the entry was made just now.
+    if (const int slot = SlotOf(name); slot >= 0)
+        found_[size_t(slot)].answer.object = object;
+    else
+        Remember(name, {index, object});
     return object;
 }
 
@@ -508,10 +515,6 @@ int TXMLNodeList::IndexOf(const QString &name)
 
 void TXMLNodeList::Remember(const QString &name, const Answer &answer)
 {
-    if (const int held = SlotOf(name); held >= 0) {
-        found_[size_t(held)].answer = answer;
-        return;
-    }
     Found &slot = found_[nextFound_];
     QString kept = name;
     slot.name.swap(kept); // (the name held before goes with `kept`)
@@ -926,7 +929,7 @@ void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, co
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const char *name = Children().LocalNameAt(childIndex);
-    if (!name || std::strcmp(itemTag_.constData(), name) != 0)
+    if (!name || !matchesName(itemTag_, name))
         return false;
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
@@ -984,5 +987,5 @@ Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)
 {
     if (itemTag_.isEmpty())
         throw Exception(QStringLiteral("ItemTag property is not initialized"));
-    return AddChild(QString::fromUtf8(itemTag_), index);
+    return AddChild(itemTag_, index);
 }

@@ -243,7 +243,7 @@ protected:
     /// For the node classes' item properties: the item Nodes(index) gives, without a counted
     /// reference.
     TXMLNode &ItemNode(int index);
-    void SetItemTag(const QString &tagName) { itemTag_ = tagName.toUtf8(); }
+    void SetItemTag(const QString &tagName) { itemTag_ = tagName; }
     void SetItemInterface(const QUuid &iid) { itemInterface_ = iid; }
     /// Inserts a new item element at `index` of the child list (-1 for the end) and returns
     /// it; without an item tag raises "ItemTag property is not initialized".
@@ -261,7 +261,7 @@ private:
     /// the children, and reading the first few looks at no more children than they need.
     void IndexItems(size_t wanted);
 
-    QByteArray itemTag_;
+    QString itemTag_;
     QUuid itemInterface_;
     std::vector<int> items_;
     int looked_ = 0; ///< how many children the index has looked at
