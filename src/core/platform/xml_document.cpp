@@ -77,19 +77,18 @@ void TXMLDocument::Activate(std::unique_ptr<XMLDocumentData> data)
 
 void TXMLDocument::LoadFromFile(const QString &fileName)
 {
+    // Unbuffered: read straight into the buffer that the parsed document then owns, in one
+    // call, as pugixml's own file loading does; the text is not copied again.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    // Read straight into the buffer that the parsed document then owns, as pugixml's own file
-    // loading does: the text is not copied again.
-    const QString source = QStringLiteral("The file \"%1\"").arg(fileName);
     const size_t size = size_t(file.size());
-    char *buffer = allocate(size, source);
+    char *buffer = allocate(size, &fileName);
     if (file.read(buffer, qint64(size)) != qint64(size)) {
         pugi::get_memory_deallocation_function()(buffer);
         throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
-    Load(buffer, size, source, [&file] {
+    Load(buffer, size, &fileName, [&file] {
         file.seek(0);
         return file.readAll();
     });
@@ -97,21 +96,25 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
 
 void TXMLDocument::LoadFromXML(const QByteArray &xml)
 {
-    const QString source = QStringLiteral("The text");
-    char *buffer = allocate(size_t(xml.size()), source);
+    char *buffer = allocate(size_t(xml.size()), nullptr);
     std::memcpy(buffer, xml.constData(), size_t(xml.size()));
-    Load(buffer, size_t(xml.size()), source, [&xml] { return xml; });
+    Load(buffer, size_t(xml.size()), nullptr, [&xml] { return xml; });
 }
 
-char *TXMLDocument::allocate(size_t size, const QString &source)
+QString TXMLDocument::sourceOf(const QString *fileName)
+{
+    return fileName ? QStringLiteral("The file \"%1\"").arg(*fileName) : QStringLiteral("The text");
+}
+
+char *TXMLDocument::allocate(size_t size, const QString *fileName)
 {
     void *buffer = pugi::get_memory_allocation_function()(std::max<size_t>(size, 1));
     if (!buffer)
-        throw Exception(QStringLiteral("Not enough memory to load %1").arg(source));
+        throw Exception(QStringLiteral("Not enough memory to load %1").arg(sourceOf(fileName)));
     return static_cast<char *>(buffer);
 }
 
-void TXMLDocument::Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text)
+void TXMLDocument::Load(char *buffer, size_t size, const QString *fileName, const std::function<QByteArray()> &text)
 {
     auto data = std::make_unique<XMLDocumentData>();
     // Namespace look-ups are skipped for a document that declares none; in another encoding
@@ -126,7 +129,8 @@ void TXMLDocument::Load(char *buffer, size_t size, const QString &source, const 
         // The buffer was parsed in place; the position is counted in the original text.
         const QString where
             = result ? QString() : QStringLiteral(" at ") + positionIn(text(), result.encoding, result.offset);
-        throw Exception(QStringLiteral("%1 is not a well-formed XML document: %2%3").arg(source, fault, where));
+        throw Exception(
+            QStringLiteral("%1 is not a well-formed XML document: %2%3").arg(sourceOf(fileName), fault, where));
     }
     data->namespaces = result.encoding != pugi::encoding_utf8 || declaresNamespace;
     Activate(std::move(data));

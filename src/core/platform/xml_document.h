@@ -59,11 +59,14 @@ public:
 
 private:
     void Activate(std::unique_ptr<XMLDocumentData> data);
+    /// What a failure to load names: the file `fileName`, or the text when it is null. Made
+    /// only for a failure, as a load that succeeds needs no words.
+    static QString sourceOf(const QString *fileName);
     /// A buffer of `size` bytes from pugixml's allocator; raises when there is no memory.
-    static char *allocate(size_t size, const QString &source);
+    static char *allocate(size_t size, const QString *fileName);
     /// Parses `buffer`, which the document takes over; a fault raises an Exception that begins
-    /// with `source` and gives the fault's place in `text()`, the original text.
-    void Load(char *buffer, size_t size, const QString &source, const std::function<QByteArray()> &text);
+    /// with sourceOf(fileName) and gives the fault's place in `text()`, the original text.
+    void Load(char *buffer, size_t size, const QString *fileName, const std::function<QByteArray()> &text);
 
     TXMLDocOptions options_ = DefaultOptions;
     /// The document node; a reference to it keeps the document alive.
