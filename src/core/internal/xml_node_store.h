@@ -11,10 +11,35 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory_resource>
 #include <unordered_map>
 #include <vector>
+
+// pugixml's handles are one pointer to the node's (or attribute's) structure, passed by value
+// across the library's interface and so fixed by its ABI. pugixml being a shared library,
+// every conversion between a handle and its pointer is a call into it; these convert in place.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct *)
+              && std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_attribute) == sizeof(pugi::xml_attribute_struct *)
+              && std::is_trivially_copyable_v<pugi::xml_attribute>);
+inline pugi::xml_node_struct *Raw(pugi::xml_node node)
+{
+    return std::bit_cast<pugi::xml_node_struct *>(node);
+}
+inline pugi::xml_attribute_struct *Raw(pugi::xml_attribute attribute)
+{
+    return std::bit_cast<pugi::xml_attribute_struct *>(attribute);
+}
+inline pugi::xml_node Handle(pugi::xml_node_struct *node)
+{
+    return std::bit_cast<pugi::xml_node>(node);
+}
+inline pugi::xml_attribute Handle(pugi::xml_attribute_struct *attribute)
+{
+    return std::bit_cast<pugi::xml_attribute>(attribute);
+}
 
 /// The classes registered for child elements: the last registration, and the ones before it.
 /// Every object of a node class registers the same classes in the same order, so the lists of

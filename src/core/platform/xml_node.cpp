@@ -319,7 +319,7 @@ TXMLNodeList::Entry TXMLNodeList::ChildEntry(pugi::xml_node child)
 
 TXMLNodeList::Entry TXMLNodeList::AttributeEntry(pugi::xml_node element, pugi::xml_attribute attribute)
 {
-    return {element, attribute.internal_object(), nullptr, attribute.name(), nullptr};
+    return {element, Raw(attribute), nullptr, attribute.name(), nullptr};
 }
 
 const char *TXMLNodeList::LocalName(Entry &entry)
@@ -337,10 +337,10 @@ void TXMLNodeList::BringUpToDate()
     // What the list lists, walked without pugixml's iterators (each of whose steps is a call).
     const auto each = [&](auto &&use) {
         if (listsChildren) {
-            for (pugi::xml_node child = owner.first_child(); child.internal_object(); child = child.next_sibling())
+            for (pugi::xml_node child = owner.first_child(); Raw(child); child = child.next_sibling())
                 use(ChildEntry(child));
         } else if (listsAttributes) {
-            for (pugi::xml_attribute a = owner.first_attribute(); a.internal_object(); a = a.next_attribute())
+            for (pugi::xml_attribute a = owner.first_attribute(); Raw(a); a = a.next_attribute())
                 use(AttributeEntry(owner, a));
         }
     };
@@ -360,7 +360,8 @@ void TXMLNodeList::BringUpToDate()
         // The nodes listed before stand in the same order among the new ones.
         size_t at = 0;
         each([this, &at](const Entry &entry) {
-            if (at == entries_.size() || entries_[at].node != entry.node || entries_[at].attribute != entry.attribute)
+            if (at == entries_.size() || Raw(entries_[at].node) != Raw(entry.node)
+                || entries_[at].attribute != entry.attribute)
                 entries_.insert(entries_.begin() + ptrdiff_t(at), entry);
             ++at;
         });
@@ -375,7 +376,7 @@ unsigned TXMLNodeList::AdditionsHere() const
     // A document read, not written, has no additions to look up.
     if (ofAttribute() || document().additions.empty())
         return 0;
-    const auto found = document().additions.find(node().internal_object());
+    const auto found = document().additions.find(owner_.node_);
     if (found == document().additions.end())
         return 0;
     return kind_ == Kind::Children ? found->second.children : found->second.attributes;
@@ -384,7 +385,7 @@ unsigned TXMLNodeList::AdditionsHere() const
 void TXMLNodeList::Changed()
 {
     Touched();
-    XMLDocumentData::Additions &here = document().additions[node().internal_object()];
+    XMLDocumentData::Additions &here = document().additions[owner_.node_];
     additionsSeen_ = ++(kind_ == Kind::Children ? here.children : here.attributes);
     builtAt_ = ++document().changes;
 }
@@ -454,7 +455,7 @@ TXMLNode *TXMLNodeList::ObjectByName(const char *ascii)
     if (child.type() != pugi::node_element)
         return nullptr; // (none: the listing's search tries local names, then creates one)
     for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
-        if (made->node_ == child.internal_object())
+        if (made->node_ == Raw(child))
             return made;
     }
     TXMLNode *object = NewObject(child, nullptr, ascii);
@@ -468,7 +469,7 @@ void TXMLNodeList::AdoptObjectsMadeByName()
 {
     for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
         for (Entry &entry : entries_) {
-            if (entry.node.internal_object() == made->node_) {
+            if (Raw(entry.node) == made->node_) {
                 entry.object = made;
                 break;
             }
@@ -498,7 +499,7 @@ const char *TXMLNodeList::LocalNameAt(int index)
 pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 {
     Build();
-    return pugi::xml_attribute(entries_[size_t(index)].attribute);
+    return Handle(entries_[size_t(index)].attribute);
 }
 
 int TXMLNodeList::IndexOf(const QString &name)
@@ -563,7 +564,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName)
 {
     const NodeFactory factory = elementName ? ClassFor(node, elementName) : &CreateNode<TXMLNode>;
-    TXMLNode *object = factory(XMLNodeInit {&document(), node.internal_object(), attribute});
+    TXMLNode *object = factory(XMLNodeInit {&document(), Raw(node), attribute});
     object->AfterConstruction();
     return object;
 }
@@ -673,12 +674,12 @@ TXMLNode::TXMLNode(const XMLNodeInit &init) : document_(init.document), node_(in
 
 pugi::xml_node TXMLNode::Node() const
 {
-    return pugi::xml_node(node_);
+    return Handle(node_);
 }
 
 pugi::xml_attribute TXMLNode::Attribute() const
 {
-    return pugi::xml_attribute(attribute_);
+    return Handle(attribute_);
 }
 
 TXMLNode::~TXMLNode()
@@ -752,32 +753,32 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
     // list remembers what was found for the next reads of the same name.
     TXMLNodeList &attributes = Attributes();
     if (pugi::xml_attribute_struct *remembered = attributes.RememberedAttribute(name))
-        return pugi::xml_attribute(remembered);
+        return Handle(remembered);
     if (!attribute_) { // (only an element has attributes, a text or the document none)
         // The qualified name by pugixml's own search where it can compare bytes; else, and for
         // a local name, one pass of ours.
         const pugi::xml_node element = Node();
         std::array<char, 64> buffer;
         const char *ascii = asciiName(name, buffer);
-        pugi::xml_attribute found = ascii ? element.attribute(ascii) : pugi::xml_attribute();
-        if (!found.internal_object()) {
-            pugi::xml_attribute byLocalName;
-            for (pugi::xml_attribute a = element.first_attribute(); a && !found; a = a.next_attribute()) {
+        pugi::xml_attribute_struct *found = ascii ? Raw(element.attribute(ascii)) : nullptr;
+        if (!found) {
+            pugi::xml_attribute_struct *byLocalName = nullptr;
+            for (pugi::xml_attribute a = element.first_attribute(); Raw(a) && !found; a = a.next_attribute()) {
                 const char *qualified = a.name();
                 if (matchesName(name, qualified)) {
-                    found = a;
+                    found = Raw(a);
                 } else if (!byLocalName) {
                     const char *local = localPart(qualified);
                     if (local != qualified && matchesName(name, local))
-                        byLocalName = a;
+                        byLocalName = Raw(a);
                 }
             }
             if (!found)
                 found = byLocalName;
         }
-        if (pugi::xml_attribute_struct *hit = found.internal_object()) {
-            attributes.RememberAttribute(name, hit);
-            return found;
+        if (found) {
+            attributes.RememberAttribute(name, found);
+            return Handle(found);
         }
     }
     // None of that name: the list's look-up, which makes it empty under doNodeAutoCreate and
@@ -787,7 +788,7 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
 
 TNodeType TXMLNode::NodeType() const
 {
-    if (Attribute())
+    if (attribute_)
         return TNodeType::Attribute;
     switch (Node().type()) {
     case pugi::node_element:
@@ -821,7 +822,7 @@ QString TXMLNode::NodeName() const
 
 QString TXMLNode::LocalName() const
 {
-    if (Attribute())
+    if (attribute_)
         return QString::fromUtf8(localPart(Attribute().name()));
     if (Node().type() == pugi::node_element)
         return QString::fromUtf8(localPart(Node().name()));
@@ -845,14 +846,14 @@ Ref<IXMLNodeList> TXMLNode::AttributeNodes()
 
 QString TXMLNode::Text()
 {
-    if (Attribute())
+    if (attribute_)
         return QString::fromUtf8(Attribute().value());
     if (Node().type() == pugi::node_element) {
         // The usual element of one text is read where it stands, without listing its children;
         // any other goes through the list, which adds the empty text or raises.
         const pugi::xml_node first = Node().first_child();
         const pugi::xml_node_type type = first.type();
-        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !Raw(first.next_sibling()))
             return QString::fromUtf8(first.value());
         return QString::fromUtf8(Children().TextHolder().value());
     }
@@ -862,7 +863,7 @@ QString TXMLNode::Text()
 void TXMLNode::SetText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (Attribute())
+    if (attribute_)
         Attribute().set_value(utf8.constData());
     else if (Node().type() == pugi::node_element)
         Children().TextHolder().set_value(utf8.constData());
@@ -912,7 +913,7 @@ Ref<IXMLNode> TXMLNode::AddChild(const QString &tagName, int index)
 
 QString TXMLNode::XML() const
 {
-    if (Attribute())
+    if (attribute_)
         return QStringLiteral("%1=\"%2\"").arg(NodeName(), QString::fromUtf8(Attribute().value()));
     StringWriter writer;
     Node().print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
