@@ -309,7 +309,17 @@ private:
         return slot < 0 ? nullptr : &found_[size_t(slot)];
     }
     /// Keeps `answer` for `name`, in the next slot in turn.
-    void Remember(const QString &name, const Answer &answer);
+    void Remember(const QString &name, const Answer &answer)
+    {
+        Found &slot = found_[nextFound_];
+        QString kept = name;
+        slot.name.swap(kept); // (the name held before goes with `kept`)
+        slot.answer = answer;
+        slot.revision = revision_;
+        slot.changes = document().changes;
+        if (++nextFound_ == found_.size())
+            nextFound_ = 0;
+    }
     std::array<Found, 3> found_;
     unsigned nextFound_ = 0;
 };

@@ -277,9 +277,11 @@ void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
     return init.document->Allocate(size, alignment);
 }
 
-TXMLNode *TXMLNode::Keep(const XMLNodeInit &init, TXMLNode *object)
+TXMLNode *TXMLNode::Made(NodeFactory factory, const XMLNodeInit &init)
 {
+    TXMLNode *object = factory(init);
     init.document->objects.push_back({object, &TXMLNode::Destroy});
+    object->AfterConstruction();
     return object;
 }
 
@@ -514,18 +516,6 @@ int TXMLNodeList::IndexOf(const QString &name)
     return index;
 }
 
-void TXMLNodeList::Remember(const QString &name, const Answer &answer)
-{
-    Found &slot = found_[nextFound_];
-    QString kept = name;
-    slot.name.swap(kept); // (the name held before goes with `kept`)
-    slot.answer = answer;
-    slot.revision = revision_;
-    slot.changes = document().changes;
-    if (++nextFound_ == found_.size())
-        nextFound_ = 0;
-}
-
 int TXMLNodeList::Search(QStringView name)
 {
     const bool inNamespace = kind_ == Kind::Children && document().namespaces;
@@ -564,9 +554,7 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName)
 {
     const NodeFactory factory = elementName ? ClassFor(node, elementName) : &CreateNode<TXMLNode>;
-    TXMLNode *object = factory(XMLNodeInit {&document(), Raw(node), attribute});
-    object->AfterConstruction();
-    return object;
+    return TXMLNode::Made(factory, XMLNodeInit {&document(), Raw(node), attribute});
 }
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)
@@ -668,9 +656,6 @@ NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child, const char *name) const
 }
 
 // --- TXMLNode ---
-
-TXMLNode::TXMLNode(const XMLNodeInit &init) : document_(init.document), node_(init.node), attribute_(init.attribute)
-{}
 
 pugi::xml_node TXMLNode::Node() const
 {

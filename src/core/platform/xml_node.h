@@ -127,8 +127,8 @@ using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
 /// For CreateNode: memory for a node object from its document's store.
 void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment);
 
-/// The factory for node class T: the object lives in its document's store for as long as the
-/// document does.
+/// The factory for node class T: the object lives in its document's store, to which the layer
+/// hands it, for as long as the document does.
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init);
 
@@ -139,7 +139,9 @@ TXMLNode *CreateNode(const XMLNodeInit &init);
 class TXMLNode : public virtual IXMLNode
 {
 public:
-    explicit TXMLNode(const XMLNodeInit &init);
+    explicit TXMLNode(const XMLNodeInit &init) noexcept
+        : document_(init.document), node_(init.node), attribute_(init.attribute)
+    {}
     TXMLNode(const TXMLNode &) = delete;
     TXMLNode &operator=(const TXMLNode &) = delete;
 
@@ -173,10 +175,6 @@ public:
     /// The same text as the document holds it, in UTF-8: valid until the document changes.
     const char *AttributeUtf8(const QString &name);
 
-    /// Hands a node object just made in its document's store to the store, which destroys it
-    /// when the document goes; returns the object.
-    static TXMLNode *Keep(const XMLNodeInit &init, TXMLNode *object);
-
     /// Runs once the layer has made the object, before anyone uses it; node classes register
     /// their child classes here.
     virtual void AfterConstruction() {}
@@ -208,6 +206,9 @@ private:
 
     TXMLDocOptions Options() const;
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
+    /// A node object made by `factory`, handed to its document's store, which destroys it when
+    /// the document goes, and then run its AfterConstruction.
+    static TXMLNode *Made(NodeFactory factory, const XMLNodeInit &init);
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
     /// The attribute AttributeText(name) reads.
@@ -226,7 +227,7 @@ private:
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init)
 {
-    return TXMLNode::Keep(init, new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init));
+    return new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init);
 }
 
 /// A node whose children named by its item tag, and implementing its item interface, are its
