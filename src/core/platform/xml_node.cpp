@@ -453,8 +453,10 @@ TXMLNode *TXMLNodeList::ObjectByName(const char *ascii)
     if (madeByNameCount_ == maxMadeByName)
         return nullptr;
     // pugixml's first child of that name: the first entry whose qualified name it is.
+    // (a node with a name is an element: the layer parses no declarations or processing
+    // instructions, and makes none)
     const pugi::xml_node child = node().child(ascii);
-    if (child.type() != pugi::node_element)
+    if (!Raw(child))
         return nullptr; // (none: the listing's search tries local names, then creates one)
     for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
         if (made->node_ == Raw(child))
@@ -723,11 +725,13 @@ TXMLNode &TXMLNode::ChildNode(const QString &tagName)
 
 QString TXMLNode::AttributeText(const QString &name)
 {
-    return QString::fromUtf8(FindAttribute(name).value());
+    return QString::fromUtf8(AttributeUtf8(name));
 }
 
 const char *TXMLNode::AttributeUtf8(const QString &name)
 {
+    if (pugi::xml_attribute_struct *remembered = Attributes().RememberedAttribute(name))
+        return Handle(remembered).value();
     return FindAttribute(name).value();
 }
 
@@ -735,10 +739,8 @@ pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
 {
     // An element's attributes are few: they are searched where they stand, as the attribute
     // list searches them (the qualified name, else the local name), without listing them; the
-    // list remembers what was found for the next reads of the same name.
+    // list remembers what was found for the next reads of the same name (see AttributeUtf8).
     TXMLNodeList &attributes = Attributes();
-    if (pugi::xml_attribute_struct *remembered = attributes.RememberedAttribute(name))
-        return Handle(remembered);
     if (!attribute_) { // (only an element has attributes, a text or the document none)
         // The qualified name by pugixml's own search where it can compare bytes; else, and for
         // a local name, one pass of ours.

@@ -211,8 +211,9 @@ private:
     static TXMLNode *Made(NodeFactory factory, const XMLNodeInit &init);
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
-    /// The attribute AttributeText(name) reads.
-    pugi::xml_attribute FindAttribute(const QString &name);
+    /// The attribute AttributeText(name) reads when the attribute list remembers none for it;
+    /// out of line, so that the reads that find it remembered stay short.
+    [[gnu::noinline]] pugi::xml_attribute FindAttribute(const QString &name);
 
     XMLDocumentData *document_;
     pugi::xml_node_struct *node_;
