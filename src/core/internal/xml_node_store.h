@@ -162,13 +162,13 @@ public:
     pugi::xml_attribute_struct *RememberedAttribute(const QString &name) const
     {
         const Found *found = Recall(name);
-        return found ? found->answer.attribute : nullptr;
+        return found && found->answer.index == -2 ? found->answer.attribute : nullptr;
     }
     /// Keeps the attribute that a search of the owner's attributes where they stand found for
     /// `name`, beside what IndexOf keeps.
     void RememberAttribute(const QString &name, pugi::xml_attribute_struct *attribute)
     {
-        Remember(name, {-2, nullptr, attribute});
+        Remember(name, Answer(attribute));
     }
     /// Whether the entries are up to date with the document.
     bool UpToDate() const { return builtAt_ == document().changes; }
@@ -281,9 +281,16 @@ private:
     /// memo holds the text, so the address stays its.
     struct Answer
     {
+        Answer() = default;
+        explicit Answer(int at, TXMLNode *made = nullptr) : index(at), object(made) {}
+        explicit Answer(pugi::xml_attribute_struct *found) : index(-2), attribute(found) {}
+
         int index = -1; ///< -2: not known (an object or attribute found without the entries)
-        TXMLNode *object = nullptr; ///< a child list's node object for the name, once made
-        pugi::xml_attribute_struct *attribute = nullptr; ///< an attribute list's attribute
+        union {
+            TXMLNode *object = nullptr; ///< a child list's node object for the name, once made
+            /// An attribute list's attribute, found where the attributes stand (index -2).
+            pugi::xml_attribute_struct *attribute;
+        };
     };
     struct Found
     {

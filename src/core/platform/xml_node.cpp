@@ -435,7 +435,7 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
             object = ObjectByName(ascii);
     }
     if (object) {
-        Remember(name, {-2, object});
+        Remember(name, Answer(-2, object));
         return object;
     }
     const int index = IndexFor(name);
@@ -444,7 +444,7 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
     if (const int slot = SlotOf(name); slot >= 0)
         found_[size_t(slot)].answer.object = object;
     else
-        Remember(name, {index, object});
+        Remember(name, Answer(index, object));
     return object;
 }
 
@@ -514,7 +514,7 @@ int TXMLNodeList::IndexOf(const QString &name)
         return index;
     Build();
     const int index = Search(name);
-    Remember(name, {index});
+    Remember(name, Answer(index));
     return index;
 }
 
