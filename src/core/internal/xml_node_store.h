@@ -232,12 +232,8 @@ private:
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
     int Search(QStringView name);
-    /// ObjectFor without the entries, for a child list not listed yet: the first child element
-    /// named `ascii`, found by pugixml's own search, and its node object, made when first asked
-    /// for; null when the list must be listed to answer (no element of that name, or enough
-    /// objects made this way that listing costs less than searching them).
-    TXMLNode *ObjectByName(const char *ascii);
-    /// Gives the objects ObjectByName made to the entries just listed for their nodes.
+    /// Gives the objects ObjectFor made before the listing to the entries just listed for their
+    /// nodes.
     void AdoptObjectsMadeByName();
     /// A node object for `node` (or for the attribute), of the class registered for an element
     /// named `elementName`, or of TXMLNode when that is null.
@@ -248,8 +244,6 @@ private:
     /// Notes that the entries changed.
     void Touched();
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
-    /// The class registered for the child element `child` named `name`.
-    NodeFactory ClassFor(pugi::xml_node child, const char *name) const;
 
     // The owner's document and node, which the list lists.
     XMLDocumentData &document() const { return *owner_.document_; }
@@ -267,7 +261,7 @@ private:
     unsigned revision_ = 0;
     std::pmr::vector<Entry> entries_;
     const ChildClasses *childClasses_ = nullptr;
-    /// The node objects ObjectByName made before the list was listed, the last first, linked
+    /// The node objects ObjectFor made before the list was listed, the last first, linked
     /// through TXMLNode::madeBefore_; the listing adopts them. Kept short: at most
     /// maxMadeByName, so that searching them stays cheaper than listing.
     TXMLNode *madeByName_ = nullptr;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +108,34 @@ bool matchesName(QStringView name, const char *utf8)
 {
     const char16_t first = name.isEmpty() ? u'\0' : name.front().unicode();
     return (first >= 0x80 || char16_t(static_cast<unsigned char>(*utf8)) == first) && sameName(name, utf8);
+}
+
+// The class registered in `chain` for the child element `child` named `name` of `owner`.
+NodeFactory classFor(const ChildClasses *chain, const XMLDocumentData &document, const TXMLNode &owner,
+                     pugi::xml_node child, const char *name)
+{
+    const char *local = nullptr;
+    // The last registration of a tag is the one that counts: the chain is searched from it.
+    for (const ChildClasses *registered = chain; registered; registered = registered->before) {
+        const char *tag = registered->tagUtf8.constData();
+        if (!sameUtf8(tag, name)) {
+            if (!local)
+                local = localPart(name);
+            if (local == name || !sameUtf8(tag, local))
+                continue;
+        }
+        // Without namespaces in the document every node is in none: only a registration for
+        // the parent's namespace (none) matches, not one naming a namespace.
+        if (!document.namespaces) {
+            if (registered->namespaceURI.isEmpty())
+                return registered->factory;
+            continue;
+        }
+        const QString required = registered->namespaceURI.isEmpty() ? owner.NamespaceURI() : registered->namespaceURI;
+        if (namespaceOfElement(child) == required)
+            return registered->factory;
+    }
+    return &CreateNode<TXMLNode>;
 }
 
 struct StringWriter : pugi::xml_writer
@@ -428,44 +457,34 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
     // A child list not listed yet, in a document without namespaces, looks a short ASCII name
     // (a binding's) up by pugixml's own search: a property that passes through an element lists
     // none of its children but those it reads.
-    TXMLNode *object = nullptr;
-    if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces) {
+    if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces
+        && madeByNameCount_ < maxMadeByName) {
         std::array<char, 64> buffer;
-        if (const char *ascii = asciiName(name, buffer))
-            object = ObjectByName(ascii);
-    }
-    if (object) {
-        Remember(name, Answer(-2, object));
-        return object;
+        const char *ascii = asciiName(name, buffer);
+        // pugixml's first child of that name: the first entry whose qualified name it is; none,
+        // and the listing's search tries local names, then creates one. (A node with a name is
+        // an element: the layer parses no declarations or processing instructions, and makes
+        // none.)
+        if (pugi::xml_node_struct *child = ascii ? Raw(node().child(ascii)) : nullptr) {
+            TXMLNode *object = madeByName_;
+            while (object && object->node_ != child)
+                object = object->madeBefore_;
+            if (!object) {
+                object = NewObject(Handle(child), nullptr, ascii);
+                object->madeBefore_ = std::exchange(madeByName_, object);
+                ++madeByNameCount_;
+            }
+            Remember(name, Answer(-2, object));
+            return object;
+        }
     }
     const int index = IndexFor(name);
-    object = ObjectAt(index);
+    TXMLNode *object = ObjectAt(index);
     // Beside the index IndexOf remembered, unless the entry was made just now.
     if (const int slot = SlotOf(name); slot >= 0)
         found_[size_t(slot)].answer.object = object;
     else
         Remember(name, Answer(index, object));
-    return object;
-}
-
-TXMLNode *TXMLNodeList::ObjectByName(const char *ascii)
-{
-    if (madeByNameCount_ == maxMadeByName)
-        return nullptr;
-    // pugixml's first child of that name: the first entry whose qualified name it is.
-    // (a node with a name is an element: the layer parses no declarations or processing
-    // instructions, and makes none)
-    const pugi::xml_node child = node().child(ascii);
-    if (!Raw(child))
-        return nullptr; // (none: the listing's search tries local names, then creates one)
-    for (TXMLNode *made = madeByName_; made; made = made->madeBefore_) {
-        if (made->node_ == Raw(child))
-            return made;
-    }
-    TXMLNode *object = NewObject(child, nullptr, ascii);
-    object->madeBefore_ = madeByName_;
-    madeByName_ = object;
-    ++madeByNameCount_;
     return object;
 }
 
@@ -555,7 +574,8 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
 
 TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName)
 {
-    const NodeFactory factory = elementName ? ClassFor(node, elementName) : &CreateNode<TXMLNode>;
+    const NodeFactory factory
+        = elementName ? classFor(childClasses_, document(), owner_, node, elementName) : &CreateNode<TXMLNode>;
     return TXMLNode::Made(factory, XMLNodeInit {&document(), Raw(node), attribute});
 }
 
@@ -629,32 +649,6 @@ void TXMLNodeList::Relist()
     madeByName_ = nullptr;
     madeByNameCount_ = 0;
     Touched();
-}
-
-NodeFactory TXMLNodeList::ClassFor(pugi::xml_node child, const char *name) const
-{
-    const char *local = nullptr;
-    // The last registration of a tag is the one that counts: the chain is searched from it.
-    for (const ChildClasses *registered = childClasses_; registered; registered = registered->before) {
-        const char *tag = registered->tagUtf8.constData();
-        if (!sameUtf8(tag, name)) {
-            if (!local)
-                local = localPart(name);
-            if (local == name || !sameUtf8(tag, local))
-                continue;
-        }
-        // Without namespaces in the document every node is in none: only a registration for
-        // the parent's namespace (none) matches, not one naming a namespace.
-        if (!document().namespaces) {
-            if (registered->namespaceURI.isEmpty())
-                return registered->factory;
-            continue;
-        }
-        const QString required = registered->namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered->namespaceURI;
-        if (namespaceOfElement(child) == required)
-            return registered->factory;
-    }
-    return &CreateNode<TXMLNode>;
 }
 
 // --- TXMLNode ---
