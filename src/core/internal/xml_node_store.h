@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory_resource>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -268,11 +269,8 @@ private:
     unsigned madeByNameCount_ = 0;
     static constexpr unsigned maxMadeByName = 8;
 
-    /// What IndexOf, and AttributeText where the attributes stand, found lately: a property
-    /// reads the same few names of a list again and again, each searched once while neither
-    /// the entries (revision_) nor the document (changes, where a namespace declared anywhere
-    /// changes what a name means) change. A name is known by its text's address first; the
-    /// memo holds the text, so the address stays its.
+    /// What a look-up found: the entry's index, and the node object or the attribute, in one
+    /// field, as a list holds one kind of node.
     struct Answer
     {
         Answer() = default;
@@ -286,6 +284,11 @@ private:
             pugi::xml_attribute_struct *attribute;
         };
     };
+    /// What IndexOf, ObjectFor and FindAttribute (where the attributes stand) found lately: a
+    /// property reads the same few names of a list again and again, each searched once while
+    /// neither the entries (revision_) nor the document (changes, where a namespace declared
+    /// anywhere changes what a name means) change. A name is known by its text's address first;
+    /// the memo holds the text, so the address stays its.
     struct Found
     {
         QString name;

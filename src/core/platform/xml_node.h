@@ -206,8 +206,8 @@ private:
 
     TXMLDocOptions Options() const;
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
-    /// A node object made by `factory`, handed to its document's store, which destroys it when
-    /// the document goes, and then run its AfterConstruction.
+    /// Makes a node object with `factory`, hands it to its document's store (which destroys it
+    /// when the document goes) and runs its AfterConstruction.
     static TXMLNode *Made(NodeFactory factory, const XMLNodeInit &init);
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
@@ -221,7 +221,7 @@ private:
     TXMLNodeList *children_ = nullptr;
     TXMLNodeList *attributes_ = nullptr;
     /// The object made before this one by its parent's child list while that list was not
-    /// listed yet (see TXMLNodeList::ObjectByName).
+    /// listed yet (see TXMLNodeList::ObjectFor).
     TXMLNode *madeBefore_ = nullptr;
 };
 
