@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
 
 // What one line says under the file's grammar.
 struct Entry
@@ -192,7 +192,7 @@ void SettingsFile::SetValue(const QString &key, const QString &value)
 
 QByteArray SettingsFile::Content() const
 {
-    QByteArray content = byteOrderMark_ ? byteOrderMark : QByteArray();
+    QByteArray content = byteOrderMark_ ? byteOrderMark.toByteArray() : QByteArray();
     for (const Line &line : lines_)
         content += line.text + line.end;
     return content;

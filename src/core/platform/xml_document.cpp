@@ -166,3 +166,6 @@ Ref<IXMLNode> TXMLDocument::GetDocBinding(const QString &tagName, NodeFactory fa
     documentNode_->Children().Relist();
     return DocumentElement();
 }
+
+// Its meta-object code beside its constructor, which the start runs.
+#include "moc_xml_document.cpp"
