@@ -6,8 +6,10 @@
 #include "notify_window.h"
 #include "test_support.h"
 #include "widgets/platform/button.h"
+#include "widgets/platform/form.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -24,6 +26,21 @@ void clickRunning(const std::function<void()> &handler)
     window.show();
     QTest::mouseClick(button, Qt::LeftButton);
 }
+
+// A window that notes the application's font while it is built, and fails to build on request.
+struct NotingWindow : TForm
+{
+    static inline QFont fontWhileBuilt;
+    static inline bool fail = false;
+
+    NotingWindow()
+    {
+        fontWhileBuilt = QGuiApplication::font();
+        new QLineEdit(this);
+        if (fail)
+            throw Exception(QStringLiteral("cannot build"));
+    }
+};
 } // namespace
 
 class ApplicationTest : public QObject
@@ -40,6 +57,7 @@ private Q_SLOTS:
     void abortIsSilentAndProgramRunsOn();
     void closingMainWindowEndsLoopWhileForecastShows();
     void boxShowsMarkupAsPlainText();
+    void windowIsBuiltInTheWindowsFont();
 };
 
 void ApplicationTest::titleBeforeItIsSet_data()
@@ -161,6 +179,24 @@ void ApplicationTest::boxShowsMarkupAsPlainText()
     SetMessageBoxRecorder(unexpected);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, markup);
+}
+
+void ApplicationTest::windowIsBuiltInTheWindowsFont()
+{
+    // While a window is built, the application's font is the windows' (a line edit lays its
+    // text out in it before it takes its own); afterwards, and after a failed build, it is
+    // the system's again, for boxes, menus and tool tips.
+    const QFont system = QGuiApplication::font();
+    QVERIFY(system != TForm::DesignedFont());
+    NotingWindow *window = nullptr;
+    Application->CreateForm(window);
+    QCOMPARE(NotingWindow::fontWhileBuilt, TForm::DesignedFont());
+    QCOMPARE(QGuiApplication::font(), system);
+    QCOMPARE(window->findChild<QLineEdit *>()->font().family(), QStringLiteral("Tahoma"));
+
+    NotingWindow::fail = true;
+    QVERIFY_THROWS_EXCEPTION(Exception, Application->CreateForm(window));
+    QCOMPARE(QGuiApplication::font(), system);
 }
 
 VELMORA2_TEST_MAIN(ApplicationTest)

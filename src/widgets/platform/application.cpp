@@ -95,6 +95,16 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
+TApplication::WindowFontWhileBuilding::WindowFontWhileBuilding() : previous_(QGuiApplication::font())
+{
+    QGuiApplication::setFont(TForm::DesignedFont());
+}
+
+TApplication::WindowFontWhileBuilding::~WindowFontWhileBuilding()
+{
+    QGuiApplication::setFont(previous_);
+}
+
 void TApplication::Adopt(std::unique_ptr<TForm> form)
 {
     forms_.push_back(std::move(form));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include <memory>
@@ -42,6 +43,7 @@ public:
     template<class T>
     void CreateForm(T *&reference)
     {
+        const WindowFontWhileBuilding building;
         auto form = std::make_unique<T>();
         reference = form.get();
         Adopt(std::move(form));
@@ -67,6 +69,22 @@ public:
     void HandleException() noexcept;
 
 private:
+    /// While a window is built, the application's font is the windows' font: Qt's line edit
+    /// lays its (empty) text out in the application's font before it takes its widget's, which
+    /// would load the system's font at start only to leave it unused. The system's font is the
+    /// application's again once the window is built, for message boxes, menus and tool tips.
+    class WindowFontWhileBuilding
+    {
+    public:
+        WindowFontWhileBuilding();
+        ~WindowFontWhileBuilding();
+        WindowFontWhileBuilding(const WindowFontWhileBuilding &) = delete;
+        WindowFontWhileBuilding &operator=(const WindowFontWhileBuilding &) = delete;
+
+    private:
+        QFont previous_;
+    };
+
     void Adopt(std::unique_ptr<TForm> form);
 
     QString title_;

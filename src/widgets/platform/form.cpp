@@ -13,11 +13,16 @@
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
-    // Every window of the program uses Tahoma with an em height of 11 pixels (8 points at
-    // 96 pixels per inch); the designed pixel values of the windows are given for that font.
+    setFont(DesignedFont());
+}
+
+QFont TForm::DesignedFont()
+{
+    // 8 points at 96 pixels per inch: the designed pixel values of the windows are given for
+    // that font.
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    setFont(font);
+    return font;
 }
 
 namespace {

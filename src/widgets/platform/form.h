@@ -19,6 +19,9 @@ class TForm : public QWidget
 public:
     explicit TForm(QWidget *parent = nullptr);
 
+    /// The font of every window of the program: Tahoma with an em height of 11 pixels.
+    static QFont DesignedFont();
+
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
 
