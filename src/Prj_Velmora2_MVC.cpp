@@ -8,8 +8,10 @@
 #include "widgets/platform/application.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QResource>
 #include <QStandardPaths>
 
 #include <exception>
@@ -25,12 +27,22 @@ QPixmap pngPicture(const QString &file)
     return QPixmap::fromImage(reader.read());
 }
 
+// The built-in icon, 32 x 32 pixels, as the build decoded them from its PNG: premultiplied
+// ARGB words, stored uncompressed (see tools/icon_pixels.cpp).
+QPixmap builtInIcon()
+{
+    constexpr int side = 32;
+    const QResource pixels(QStringLiteral(":/velmora2/MAINICON.argb32"));
+    Q_ASSERT(pixels.compressionAlgorithm() == QResource::NoCompression && pixels.size() == side * side * 4);
+    return QPixmap::fromImage(QImage(pixels.data(), side, side, QImage::Format_ARGB32_Premultiplied));
+}
+
 // The icon at every size the package installs into the icon theme, beside the built-in one.
 // The files are named directly: asking the theme for them (QIcon::fromTheme) reads every
 // theme's index first and would add a third to the time before the main window shows.
 QIcon windowIcon()
 {
-    QIcon icon(pngPicture(QStringLiteral(":/velmora2/MAINICON.png")));
+    QIcon icon(builtInIcon());
     for (const QLatin1String size : {QLatin1String("48x48"), QLatin1String("64x64"), QLatin1String("128x128")}) {
         const QString file
             = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
