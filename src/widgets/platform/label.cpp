@@ -29,11 +29,10 @@ int textHeightOf(const QFont &font, const QFontMetrics &metrics)
 // Reading the font's tables is not cheap, and every label of a window has the same font.
 int textHeight(const QFont &font, const QFontMetrics &metrics)
 {
-    static QHash<QString, int> heights;
-    const QString key = font.key();
-    auto known = heights.constFind(key);
+    static QHash<QFont, int> heights;
+    auto known = heights.constFind(font);
     if (known == heights.constEnd())
-        known = heights.insert(key, textHeightOf(font, metrics));
+        known = heights.insert(font, textHeightOf(font, metrics));
     return *known;
 }
 
