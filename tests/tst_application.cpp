@@ -188,6 +188,7 @@ void ApplicationTest::windowIsBuiltInTheWindowsFont()
     // the system's again, for boxes, menus and tool tips.
     const QFont system = QGuiApplication::font();
     QVERIFY(system != TForm::DesignedFont());
+    NotingWindow::fail = false;
     NotingWindow *window = nullptr;
     Application->CreateForm(window);
     QCOMPARE(NotingWindow::fontWhileBuilt, TForm::DesignedFont());

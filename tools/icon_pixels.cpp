@@ -1,6 +1,6 @@
 // Decodes the program's built-in icon, a PNG of 32 x 32 pixels, into the pixels the program
 // shows: 32-bit premultiplied ARGB words in the byte order of the machine that builds, row
-// after row. Built into the program so, its start decodes no PNG.
+// after row. The program is built with them, so that its start decodes no PNG.
 //
 // icon_pixels ICON.png OUTPUT
 

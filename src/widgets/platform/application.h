@@ -72,7 +72,9 @@ private:
     /// While a window is built, the application's font is the windows' font: Qt's line edit
     /// lays its (empty) text out in the application's font before it takes its widget's, which
     /// would load the system's font at start only to leave it unused. The system's font is the
-    /// application's again once the window is built, for message boxes, menus and tool tips.
+    /// application's again once the window is built, for message boxes, menus and tool tips;
+    /// Qt keeps it from then on as the program's choice, so a change of the desktop's font
+    /// reaches those at the program's next start.
     class WindowFontWhileBuilding
     {
     public:
