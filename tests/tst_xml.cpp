@@ -66,6 +66,38 @@ public:
         RegisterChildNode<TSecond>(QStringLiteral("c"));
     }
 };
+// TRootOne's registrations as one table.
+class TRootFour : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override
+    {
+        static const ChildClassTable children {
+            {QStringLiteral("a"), &CreateNode<TFirst>},
+            {QStringLiteral("a"), &CreateNode<TSecond>},
+            {QString::fromLatin1("b"), &CreateNode<TFirst>},
+            {QString::fromLatin1("b"), &CreateNode<TFirst>},
+        };
+        RegisterChildNodes(children);
+    }
+};
+// For "b" and "c" TSecond, then a table for "a" and "c" TFirst, which keeps "b" and replaces "c".
+class TRootFive : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override
+    {
+        RegisterChildNode<TSecond>(QStringLiteral("b"));
+        RegisterChildNode<TSecond>(QStringLiteral("c"));
+        static const ChildClassTable children {
+            {QStringLiteral("a"), &CreateNode<TFirst>},
+            {QStringLiteral("c"), &CreateNode<TFirst>},
+        };
+        RegisterChildNodes(children);
+    }
+};
 } // namespace
 
 class XmlTest : public QObject
@@ -414,15 +446,19 @@ void XmlTest::attributeTextOnlyOfElements()
 
 void XmlTest::childClassesAsRegistered()
 {
-    // Documents of three root classes in turn, whose registrations begin alike: each element's
-    // object is of the class its parent's class registered last for its tag, in every document.
+    // Documents of five root classes in turn, whose registrations begin alike, one by one or
+    // by table: each element's object is of the class its parent's class registered last for
+    // its tag, in every document.
     struct Root
     {
         NodeFactory factory;
         const char *classes; // of a, b and c: 1 TFirst, 2 TSecond, 0 neither
     };
-    const Root roots[]
-        = {{&CreateNode<TRootOne>, "210"}, {&CreateNode<TRootTwo>, "100"}, {&CreateNode<TRootThree>, "102"}};
+    const Root roots[] = {{&CreateNode<TRootOne>, "210"},
+                          {&CreateNode<TRootTwo>, "100"},
+                          {&CreateNode<TRootThree>, "102"},
+                          {&CreateNode<TRootFour>, "210"},
+                          {&CreateNode<TRootFive>, "121"}};
     for (int round = 0; round < 3; ++round) {
         for (const Root &root : roots) {
             TXMLDocument document;

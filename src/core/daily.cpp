@@ -7,7 +7,7 @@ namespace {
 template<class I>
 Ref<I> childElement(TXMLNode &node, const QString &tagName)
 {
-    return Supports<I>(&node.ChildNode(tagName));
+    return node.ChildNode(tagName).Query<I>();
 }
 
 QString textElement(TXMLNode &node, const QString &tagName)
@@ -69,10 +69,13 @@ Ref<IXMLweatherdataType> BindWeatherData(TXMLDocument *Doc)
 
 void TXMLweatherdataType::AfterConstruction()
 {
-    RegisterChildNode<TXMLlocationType>(QStringLiteral("location"));
-    RegisterChildNode<TXMLmetaType>(QStringLiteral("meta"));
-    RegisterChildNode<TXMLsunType>(QStringLiteral("sun"));
-    RegisterChildNode<TXMLforecastType>(QStringLiteral("forecast"));
+    static const ChildClassTable children {
+        {QStringLiteral("location"), &CreateNode<TXMLlocationType>},
+        {QStringLiteral("meta"), &CreateNode<TXMLmetaType>},
+        {QStringLiteral("sun"), &CreateNode<TXMLsunType>},
+        {QStringLiteral("forecast"), &CreateNode<TXMLforecastType>},
+    };
+    RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
 }
 
@@ -110,7 +113,10 @@ void TXMLweatherdataType::SetCredit(const QString &Value)
 
 void TXMLlocationType::AfterConstruction()
 {
-    RegisterChildNode<TXMLlocationType2>(QStringLiteral("location"));
+    static const ChildClassTable children {
+        {QStringLiteral("location"), &CreateNode<TXMLlocationType2>},
+    };
+    RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
 }
 
@@ -269,7 +275,10 @@ void TXMLsunType::SetSet(const QString &Value)
 
 void TXMLforecastType::AfterConstruction()
 {
-    RegisterChildNode<TXMLtimeType>(QStringLiteral("time"));
+    static const ChildClassTable children {
+        {QStringLiteral("time"), &CreateNode<TXMLtimeType>},
+    };
+    RegisterChildNodes(children);
     SetItemTag(QStringLiteral("time"));
     SetItemInterface(IXMLtimeType::IID);
     TXMLNodeCollection::AfterConstruction();
@@ -277,7 +286,7 @@ void TXMLforecastType::AfterConstruction()
 
 Ref<IXMLtimeType> TXMLforecastType::Time(int Index)
 {
-    return Supports<IXMLtimeType>(&ItemNode(Index));
+    return ItemNode(Index).Query<IXMLtimeType>();
 }
 
 Ref<IXMLtimeType> TXMLforecastType::AppendTime()
@@ -294,13 +303,16 @@ Ref<IXMLtimeType> TXMLforecastType::InsertTime(int Index)
 
 void TXMLtimeType::AfterConstruction()
 {
-    RegisterChildNode<TXMLsymbolType>(QStringLiteral("symbol"));
-    RegisterChildNode<TXMLwindDirectionType>(QStringLiteral("windDirection"));
-    RegisterChildNode<TXMLwindSpeedType>(QStringLiteral("windSpeed"));
-    RegisterChildNode<TXMLtemperatureType>(QStringLiteral("temperature"));
-    RegisterChildNode<TXMLpressureType>(QStringLiteral("pressure"));
-    RegisterChildNode<TXMLhumidityType>(QStringLiteral("humidity"));
-    RegisterChildNode<TXMLcloudsType>(QStringLiteral("clouds"));
+    static const ChildClassTable children {
+        {QStringLiteral("symbol"), &CreateNode<TXMLsymbolType>},
+        {QStringLiteral("windDirection"), &CreateNode<TXMLwindDirectionType>},
+        {QStringLiteral("windSpeed"), &CreateNode<TXMLwindSpeedType>},
+        {QStringLiteral("temperature"), &CreateNode<TXMLtemperatureType>},
+        {QStringLiteral("pressure"), &CreateNode<TXMLpressureType>},
+        {QStringLiteral("humidity"), &CreateNode<TXMLhumidityType>},
+        {QStringLiteral("clouds"), &CreateNode<TXMLcloudsType>},
+    };
+    RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
 }
 

@@ -200,6 +200,9 @@ public:
     /// Makes child elements named `tagName` in `namespaceURI` objects of the class `factory`
     /// makes, and lists the children anew when that changes the class.
     void Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI);
+    /// Registers the table's classes in its order: at one stroke on a list without
+    /// registrations.
+    void Register(const ChildClassTable &table);
     /// Lists the nodes anew, with new node objects; the old ones stay in the store.
     void Relist();
     /// A number that changes whenever the entries do (a listing, an addition, Relist), so that
@@ -245,6 +248,8 @@ private:
     /// Notes that the entries changed.
     void Touched();
     int InsertNode(int index, pugi::xml_node_type type, const QByteArray &name);
+    /// Makes `chain` the list's registrations, listing the children anew when that changes them.
+    void UseChildClasses(const ChildClasses *chain);
 
     // The owner's document and node, which the list lists.
     XMLDocumentData &document() const { return *owner_.document_; }

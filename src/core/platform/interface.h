@@ -91,6 +91,14 @@ public:
     }
     explicit operator bool() const noexcept { return object_ != nullptr; }
 
+    /// Takes over a reference to `object` that its caller has counted already.
+    static Ref Adopt(I *object) noexcept
+    {
+        Ref adopted;
+        adopted.object_ = object;
+        return adopted;
+    }
+
 private:
     I *object_ = nullptr;
 };

@@ -289,6 +289,13 @@ const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString
     return extendAnew(before, tagName, factory, namespaceURI);
 }
 
+ChildClassTable::ChildClassTable(std::initializer_list<Registration> registrations) : registrations_(registrations)
+{
+    for (const Registration &registration : registrations_)
+        fromNone_
+            = ExtendChildClasses(fromNone_, registration.tagName, registration.factory, registration.namespaceURI);
+}
+
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
 {
     if (!document.namespaces)
@@ -632,10 +639,24 @@ pugi::xml_node TXMLNodeList::TextHolder()
 
 void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    const ChildClasses *extended = ExtendChildClasses(childClasses_, tagName, factory, namespaceURI);
-    if (extended == childClasses_)
-        return; // the objects made so far are of that class already
-    childClasses_ = extended;
+    UseChildClasses(ExtendChildClasses(childClasses_, tagName, factory, namespaceURI));
+}
+
+void TXMLNodeList::Register(const ChildClassTable &table)
+{
+    if (!childClasses_) {
+        UseChildClasses(table.fromNone_);
+        return;
+    }
+    for (const ChildClassTable::Registration &registration : table.registrations_)
+        Register(registration.tagName, registration.factory, registration.namespaceURI);
+}
+
+void TXMLNodeList::UseChildClasses(const ChildClasses *chain)
+{
+    if (chain == childClasses_)
+        return; // the objects made so far are of those classes already
+    childClasses_ = chain;
     // Nothing listed or made yet (a node object just made registers its classes first):
     // nothing to list anew.
     if (builtAt_ != notBuilt || madeByName_)
@@ -904,6 +925,11 @@ QString TXMLNode::XML() const
 void TXMLNode::RegisterChildNode(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
     Children().Register(tagName, factory, namespaceURI);
+}
+
+void TXMLNode::RegisterChildNodes(const ChildClassTable &table)
+{
+    Children().Register(table);
 }
 
 // --- TXMLNodeCollection ---

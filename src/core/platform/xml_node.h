@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -132,6 +133,34 @@ void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init);
 
+struct ChildClasses;
+
+/// The classes a node class registers for its child elements, in the order it registers them:
+/// a class keeps one (a static of its AfterConstruction) and registers it for every object at
+/// one stroke with RegisterChildNodes, as the registrations one after another would register
+/// them. What they lead to is worked out once, when the table is made.
+class ChildClassTable
+{
+public:
+    struct Registration
+    {
+        QString tagName;
+        NodeFactory factory;
+        QString namespaceURI = {};
+    };
+
+    ChildClassTable(std::initializer_list<Registration> registrations);
+    ChildClassTable(const ChildClassTable &) = delete;
+    ChildClassTable &operator=(const ChildClassTable &) = delete;
+
+private:
+    friend class TXMLNodeList;
+
+    std::vector<Registration> registrations_;
+    /// Where the registrations lead a node that has none.
+    const ChildClasses *fromNone_ = nullptr;
+};
+
 /// The platform's node object: a view of one DOM node that reads and writes the document on
 /// every call and keeps only its lists of child and attribute node objects. Node objects
 /// belong to their document: a reference to one counts for the whole document, which lives
@@ -146,8 +175,8 @@ public:
     TXMLNode &operator=(const TXMLNode &) = delete;
 
     void *QueryInterface(const QUuid &iid) override;
-    void AddRef() noexcept override;
-    void Release() noexcept override;
+    void AddRef() noexcept final;
+    void Release() noexcept final;
 
     TNodeType NodeType() const override;
     QString NodeName() const override;
@@ -175,6 +204,19 @@ public:
     /// The same text as the document holds it, in UTF-8: valid until the document changes.
     const char *AttributeUtf8(const QString &name);
 
+    /// For node classes' properties: what Supports<I> gives for this node, its implementation
+    /// of I as a counted reference or null, counted without a call through the interface (every
+    /// node object counts for its document alike).
+    template<class I>
+    Ref<I> Query()
+    {
+        I *found = static_cast<I *>(QueryInterface(I::IID));
+        if (!found)
+            return {};
+        AddRef();
+        return Ref<I>::Adopt(found);
+    }
+
     /// Runs once the layer has made the object, before anyone uses it; node classes register
     /// their child classes here.
     virtual void AfterConstruction() {}
@@ -189,6 +231,8 @@ public:
     {
         RegisterChildNode(tagName, &CreateNode<T>, namespaceURI);
     }
+    /// The registrations of `table`, in its order.
+    void RegisterChildNodes(const ChildClassTable &table);
 
 protected:
     /// Run by the document's store when the document goes: a node object lives in the store's
