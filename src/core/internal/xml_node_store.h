@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <type_traits>
 #include <unordered_map>
@@ -64,6 +65,48 @@ struct ChildClasses
 const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString &tagName, NodeFactory factory,
                                        const QString &namespaceURI);
 
+/// Memory handed out in turn from blocks and given back all at once, when the arena goes: 8 KB
+/// at first, each block twice the one before up to 64 KB, so that however large the document,
+/// no more than one block's worth stands unused.
+class NodeArena final : public std::pmr::memory_resource
+{
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena &) = delete;
+    NodeArena &operator=(const NodeArena &) = delete;
+    ~NodeArena() override;
+
+    void *Allocate(size_t size, size_t alignment)
+    {
+        void *at = next_;
+        size_t space = size_t(end_ - next_);
+        if (!std::align(alignment, size, at, space))
+            return AllocateInNewBlock(size, alignment);
+        next_ = static_cast<char *>(at) + size;
+        return at;
+    }
+
+private:
+    void *do_allocate(size_t size, size_t alignment) override
+    {
+        return Allocate(std::max<size_t>(size, 1), alignment); // (a null pointer is no allocation)
+    }
+    void do_deallocate(void *, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
+    [[gnu::noinline]] void *AllocateInNewBlock(size_t size, size_t alignment);
+
+    static constexpr size_t firstBlock = 8 * 1024;
+    static constexpr size_t largestBlock = 64 * 1024;
+    struct Block
+    {
+        Block *before;
+    };
+    Block *last_ = nullptr;
+    char *next_ = nullptr;
+    char *end_ = nullptr;
+    size_t nextBlock_ = firstBlock;
+};
+
 /// A parsed document, its options, and the node objects made for it.
 struct XMLDocumentData
 {
@@ -84,7 +127,7 @@ struct XMLDocumentData
     }
 
     /// Memory for an object of the store, freed with the store.
-    void *Allocate(size_t size, size_t alignment) { return arena.allocate(size, alignment); }
+    void *Allocate(size_t size, size_t alignment) { return arena.Allocate(size, alignment); }
 
     pugi::xml_document dom;
     TXMLDocOptions options;
@@ -92,9 +135,9 @@ struct XMLDocumentData
     /// namespace and the layer skips looking namespaces up.
     bool namespaces = false;
     int references = 0;
-    /// Memory for the node objects and lists, taken 8 KB at first, then in ever larger blocks:
-    /// the node objects and lists made to read what a click shows of three days fit in the first.
-    std::pmr::monotonic_buffer_resource arena {8 * 1024};
+    /// Memory for the node objects and lists: the node objects and lists made to read what a
+    /// click shows of three days fit in its first block.
+    NodeArena arena;
     /// How many nodes were added to the document through the layer, and namespace declarations
     /// set. While it stands still, every list is up to date.
     unsigned changes = 0;
@@ -239,9 +282,8 @@ private:
     /// Gives the objects ObjectFor made before the listing to the entries just listed for their
     /// nodes.
     void AdoptObjectsMadeByName();
-    /// A node object for `node` (or for the attribute), of the class registered for an element
-    /// named `elementName`, or of TXMLNode when that is null.
-    TXMLNode *NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName);
+    /// A node object for `node` (or for the attribute), of the class `factory` makes.
+    TXMLNode *NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, NodeFactory factory);
     /// The entry's name after its prefix, found when first asked for; null for a node without
     /// a name.
     static const char *LocalName(Entry &entry);
@@ -252,12 +294,15 @@ private:
     void UseChildClasses(const ChildClasses *chain);
 
     // The owner's document and node, which the list lists.
-    XMLDocumentData &document() const { return *owner_.document_; }
+    XMLDocumentData &document() const { return document_; }
     pugi::xml_node node() const { return owner_.Node(); }
     /// Whether the owner is an attribute, which has neither children nor attributes.
     bool ofAttribute() const { return owner_.attribute_ != nullptr; }
 
     TXMLNode &owner_;
+    /// The owner's document, kept beside it: whether the entries and what the list remembers are
+    /// up to date is asked of the document's count of changes on every read.
+    XMLDocumentData &document_;
     Kind kind_;
     static constexpr unsigned notBuilt = ~0u;
     /// The document's count of additions when the list was last brought up to date, or notBuilt.

@@ -72,8 +72,7 @@ void TXMLDocument::Activate(std::unique_ptr<XMLDocumentData> data)
     data->options = options_;
     // From here on the references to its nodes keep the document alive.
     data_ = data.release();
-    documentNode_ = Ref<TXMLNode>(
-        TXMLNode::Made(&CreateNode<TXMLNode>, XMLNodeInit {data_, data_->dom.internal_object(), nullptr}));
+    documentNode_ = Ref<TXMLNode>(CreateNode<TXMLNode>(XMLNodeInit {data_, data_->dom.internal_object(), nullptr}));
 }
 
 void TXMLDocument::LoadFromFile(const QString &fileName)

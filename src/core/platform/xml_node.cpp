@@ -88,18 +88,22 @@ bool sameUtf8(const char *name, const char *utf8)
 }
 
 // `name` as the document writes it, in `buffer`, when it is ASCII and fits (a binding's names
-// are); else null.
-const char *asciiName(QStringView name, std::array<char, 64> &buffer)
+// are); else null. `prefixed`, when given, tells whether the name has a prefix.
+const char *asciiName(QStringView name, std::array<char, 64> &buffer, bool *prefixed = nullptr)
 {
     if (name.size() >= qsizetype(buffer.size()))
         return nullptr;
+    bool colon = false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         if (c == 0 || c >= 0x80)
             return nullptr;
+        colon |= c == u':';
         buffer[size_t(i)] = char(c);
     }
     buffer[size_t(name.size())] = '\0';
+    if (prefixed)
+        *prefixed = colon;
     return buffer.data();
 }
 
@@ -138,6 +142,18 @@ NodeFactory classFor(const ChildClasses *chain, const XMLDocumentData &document,
     return &CreateNode<TXMLNode>;
 }
 
+// classFor's answer for a child element named `name`, a name without a prefix, in a document
+// without namespaces: the last registration of that tag for no namespace, told by the
+// registrations' texts (a binding registers and reads a tag by the same literal).
+NodeFactory classForUnprefixed(const ChildClasses *chain, const QString &name)
+{
+    for (const ChildClasses *registered = chain; registered; registered = registered->before) {
+        if (registered->namespaceURI.isEmpty() && sameText(registered->tagName, name))
+            return registered->factory;
+    }
+    return &CreateNode<TXMLNode>;
+}
+
 struct StringWriter : pugi::xml_writer
 {
     std::string text;
@@ -146,6 +162,26 @@ struct StringWriter : pugi::xml_writer
 } // namespace
 
 // --- the store ---
+
+NodeArena::~NodeArena()
+{
+    while (last_) {
+        Block *block = std::exchange(last_, last_->before);
+        ::operator delete(block);
+    }
+}
+
+void *NodeArena::AllocateInNewBlock(size_t size, size_t alignment)
+{
+    // A block begins with the link to the one before; what it hands out follows.
+    const size_t blockSize = std::max(nextBlock_, sizeof(Block) + size + alignment);
+    void *memory = ::operator new(blockSize);
+    last_ = new (memory) Block {last_};
+    next_ = reinterpret_cast<char *>(last_ + 1);
+    end_ = static_cast<char *>(memory) + blockSize;
+    nextBlock_ = std::min(2 * nextBlock_, largestBlock);
+    return Allocate(size, alignment);
+}
 
 XMLDocumentData::~XMLDocumentData()
 {
@@ -313,17 +349,15 @@ void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
     return init.document->Allocate(size, alignment);
 }
 
-TXMLNode *TXMLNode::Made(NodeFactory factory, const XMLNodeInit &init)
+void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object)
 {
-    TXMLNode *object = factory(init);
     init.document->objects.push_back({object, &TXMLNode::Destroy});
-    object->AfterConstruction();
-    return object;
 }
 
 // --- TXMLNodeList ---
 
-TXMLNodeList::TXMLNodeList(TXMLNode &owner, Kind kind) : owner_(owner), kind_(kind), entries_(&owner.document_->arena)
+TXMLNodeList::TXMLNodeList(TXMLNode &owner, Kind kind)
+    : owner_(owner), document_(*owner.document_), kind_(kind), entries_(&owner.document_->arena)
 {}
 
 void TXMLNodeList::Touched()
@@ -467,7 +501,8 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
     if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces
         && madeByNameCount_ < maxMadeByName) {
         std::array<char, 64> buffer;
-        const char *ascii = asciiName(name, buffer);
+        bool prefixed = true;
+        const char *ascii = asciiName(name, buffer, &prefixed);
         // pugixml's first child of that name: the first entry whose qualified name it is; none,
         // and the listing's search tries local names, then creates one. (A node with a name is
         // an element: the layer parses no declarations or processing instructions, and makes
@@ -477,7 +512,9 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
             while (object && object->node_ != child)
                 object = object->madeBefore_;
             if (!object) {
-                object = NewObject(Handle(child), nullptr, ascii);
+                const NodeFactory factory = prefixed ? classFor(childClasses_, document(), owner_, Handle(child), ascii)
+                                                     : classForUnprefixed(childClasses_, name);
+                object = NewObject(Handle(child), nullptr, factory);
                 object->madeBefore_ = std::exchange(madeByName_, object);
                 ++madeByNameCount_;
             }
@@ -575,15 +612,16 @@ TXMLNode *TXMLNodeList::ObjectAt(int index)
     Build();
     Entry &entry = entries_[size_t(index)];
     if (!entry.object) // (a child list names its elements alone)
-        entry.object = NewObject(entry.node, entry.attribute, kind_ == Kind::Children ? entry.name : nullptr);
+        entry.object = NewObject(entry.node, entry.attribute,
+                                 kind_ == Kind::Children && entry.name
+                                     ? classFor(childClasses_, document(), owner_, entry.node, entry.name)
+                                     : &CreateNode<TXMLNode>);
     return entry.object;
 }
 
-TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, const char *elementName)
+TXMLNode *TXMLNodeList::NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, NodeFactory factory)
 {
-    const NodeFactory factory
-        = elementName ? classFor(childClasses_, document(), owner_, node, elementName) : &CreateNode<TXMLNode>;
-    return TXMLNode::Made(factory, XMLNodeInit {&document(), Raw(node), attribute});
+    return factory(XMLNodeInit {&document(), Raw(node), attribute});
 }
 
 int TXMLNodeList::InsertNode(int index, pugi::xml_node_type type, const QByteArray &name)

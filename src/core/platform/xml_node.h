@@ -127,9 +127,12 @@ using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
 
 /// For CreateNode: memory for a node object from its document's store.
 void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment);
+/// For CreateNode: hands the object just made in that memory to the store, which destroys it
+/// when the document goes.
+void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
 
-/// The factory for node class T: the object lives in its document's store, to which the layer
-/// hands it, for as long as the document does.
+/// The factory for node class T: makes the object in its document's store, which keeps it for
+/// as long as the document lives, and runs its AfterConstruction.
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init);
 
@@ -206,15 +209,19 @@ public:
 
     /// For node classes' properties: what Supports<I> gives for this node, its implementation
     /// of I as a counted reference or null, counted without a call through the interface (every
-    /// node object counts for its document alike).
+    /// node object counts for its document alike). The answer to the last interface asked for
+    /// is kept: what a node implements is its class's, and a property asks the same again and
+    /// again.
     template<class I>
     Ref<I> Query()
     {
-        I *found = static_cast<I *>(QueryInterface(I::IID));
+        void *found = queriedIid_ == &I::IID ? queried_ : QueryInterface(I::IID);
         if (!found)
             return {};
+        queriedIid_ = &I::IID;
+        queried_ = found;
         AddRef();
-        return Ref<I>::Adopt(found);
+        return Ref<I>::Adopt(static_cast<I *>(found));
     }
 
     /// Runs once the layer has made the object, before anyone uses it; node classes register
@@ -248,11 +255,10 @@ private:
     friend class TXMLNodeList;
     friend class TXMLDocument;
 
+    friend void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
+
     TXMLDocOptions Options() const;
     static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
-    /// Makes a node object with `factory`, hands it to its document's store (which destroys it
-    /// when the document goes) and runs its AfterConstruction.
-    static TXMLNode *Made(NodeFactory factory, const XMLNodeInit &init);
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
     /// The attribute AttributeText(name) reads when the attribute list remembers none for it;
@@ -267,12 +273,18 @@ private:
     /// The object made before this one by its parent's child list while that list was not
     /// listed yet (see TXMLNodeList::ObjectFor).
     TXMLNode *madeBefore_ = nullptr;
+    /// The identifier Query asked for last, by address, and the node's answer.
+    const QUuid *queriedIid_ = nullptr;
+    void *queried_ = nullptr;
 };
 
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init)
 {
-    return new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init);
+    T *object = new (AllocateNodeObject(init, sizeof(T), alignof(T))) T(init);
+    KeepNodeObject(init, object); // (first: the store destroys it also when AfterConstruction raises)
+    object->T::AfterConstruction(); // (the object is a T: its step is called without a look-up)
+    return object;
 }
 
 /// A node whose children named by its item tag, and implementing its item interface, are its
