@@ -98,6 +98,20 @@ public:
         RegisterChildNodes(children);
     }
 };
+// For "p:a" TFirst, then for "a" TSecond, which counts for "p:a" too, by its local name.
+class TRootPrefixed : public TXMLNode
+{
+public:
+    using TXMLNode::TXMLNode;
+    void AfterConstruction() override
+    {
+        static const ChildClassTable children {
+            {QStringLiteral("p:a"), &CreateNode<TFirst>},
+            {QStringLiteral("a"), &CreateNode<TSecond>},
+        };
+        RegisterChildNodes(children);
+    }
+};
 } // namespace
 
 class XmlTest : public QObject
@@ -471,6 +485,12 @@ void XmlTest::childClassesAsRegistered()
             }
         }
     }
+    // A prefixed element looked up by its qualified name, the tag of a registration that a later
+    // one for its local name overrides.
+    TXMLDocument document;
+    loadText(document, "<root><p:a/></root>");
+    const Ref<IXMLNode> element = document.GetDocBinding(QStringLiteral("root"), &CreateNode<TRootPrefixed>, QString());
+    QVERIFY(Supports<ISecond>(element->ChildNodes()->Nodes(QStringLiteral("p:a"))));
 }
 
 void XmlTest::lookUpsFollowChanges()

@@ -54,6 +54,7 @@ struct ChildClasses
     QString namespaceURI;
     NodeFactory factory;
     QByteArray tagUtf8; ///< tagName as the document's names are written
+    bool prefixed; ///< whether tagName has a prefix
     /// The chain a registration on this one led to last: the next object of the same class
     /// registers the same class next, and finds it here without a search or a lock.
     mutable std::atomic<const ChildClasses *> extended {nullptr};
@@ -76,14 +77,14 @@ public:
     NodeArena &operator=(const NodeArena &) = delete;
     ~NodeArena() override;
 
+    /// `alignment` a power of two.
     void *Allocate(size_t size, size_t alignment)
     {
-        void *at = next_;
-        size_t space = size_t(end_ - next_);
-        if (!std::align(alignment, size, at, space))
+        const std::uintptr_t at = (next_ + alignment - 1) & ~std::uintptr_t(alignment - 1);
+        if (at < next_ || at > end_ || end_ - at < size) // (wrapped round, or past the block)
             return AllocateInNewBlock(size, alignment);
-        next_ = static_cast<char *>(at) + size;
-        return at;
+        next_ = at + size;
+        return reinterpret_cast<void *>(at);
     }
 
 private:
@@ -102,8 +103,8 @@ private:
         Block *before;
     };
     Block *last_ = nullptr;
-    char *next_ = nullptr;
-    char *end_ = nullptr;
+    std::uintptr_t next_ = 0; ///< where the current block's free room begins and ends
+    std::uintptr_t end_ = 0;
     size_t nextBlock_ = firstBlock;
 };
 

@@ -88,22 +88,18 @@ bool sameUtf8(const char *name, const char *utf8)
 }
 
 // `name` as the document writes it, in `buffer`, when it is ASCII and fits (a binding's names
-// are); else null. `prefixed`, when given, tells whether the name has a prefix.
-const char *asciiName(QStringView name, std::array<char, 64> &buffer, bool *prefixed = nullptr)
+// are); else null.
+const char *asciiName(QStringView name, std::array<char, 64> &buffer)
 {
     if (name.size() >= qsizetype(buffer.size()))
         return nullptr;
-    bool colon = false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         if (c == 0 || c >= 0x80)
             return nullptr;
-        colon |= c == u':';
         buffer[size_t(i)] = char(c);
     }
     buffer[size_t(name.size())] = '\0';
-    if (prefixed)
-        *prefixed = colon;
     return buffer.data();
 }
 
@@ -142,16 +138,17 @@ NodeFactory classFor(const ChildClasses *chain, const XMLDocumentData &document,
     return &CreateNode<TXMLNode>;
 }
 
-// classFor's answer for a child element named `name`, a name without a prefix, in a document
-// without namespaces: the last registration of that tag for no namespace, told by the
-// registrations' texts (a binding registers and reads a tag by the same literal).
-NodeFactory classForUnprefixed(const ChildClasses *chain, const QString &name)
+// The registration in `chain` that counts for a child element named `name` exactly, in a
+// document without namespaces, when it is a tag without a prefix (so that no other
+// registration can count for the element by its local name); else null. A binding registers a
+// tag and reads it by the same literal, whose text is then told by its address.
+const ChildClasses *unprefixedRegistration(const ChildClasses *chain, const QString &name)
 {
     for (const ChildClasses *registered = chain; registered; registered = registered->before) {
         if (registered->namespaceURI.isEmpty() && sameText(registered->tagName, name))
-            return registered->factory;
+            return registered->prefixed ? nullptr : registered;
     }
-    return &CreateNode<TXMLNode>;
+    return nullptr;
 }
 
 struct StringWriter : pugi::xml_writer
@@ -177,8 +174,8 @@ void *NodeArena::AllocateInNewBlock(size_t size, size_t alignment)
     const size_t blockSize = std::max(nextBlock_, sizeof(Block) + size + alignment);
     void *memory = ::operator new(blockSize);
     last_ = new (memory) Block {last_};
-    next_ = reinterpret_cast<char *>(last_ + 1);
-    end_ = static_cast<char *>(memory) + blockSize;
+    next_ = reinterpret_cast<std::uintptr_t>(last_ + 1);
+    end_ = reinterpret_cast<std::uintptr_t>(memory) + blockSize;
     nextBlock_ = std::min(2 * nextBlock_, largestBlock);
     return Allocate(size, alignment);
 }
@@ -266,7 +263,8 @@ private:
     {
         std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
         if (!chain)
-            chain.reset(new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8()});
+            chain.reset(
+                new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8(), tagName.contains(u':')});
         return chain.get();
     }
 
@@ -500,20 +498,22 @@ TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
     // none of its children but those it reads.
     if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces
         && madeByNameCount_ < maxMadeByName) {
+        // A registered tag comes with its UTF-8 and its class; another name is converted.
+        const ChildClasses *registration = unprefixedRegistration(childClasses_, name);
         std::array<char, 64> buffer;
-        bool prefixed = true;
-        const char *ascii = asciiName(name, buffer, &prefixed);
+        const char *utf8 = registration ? registration->tagUtf8.constData() : asciiName(name, buffer);
         // pugixml's first child of that name: the first entry whose qualified name it is; none,
         // and the listing's search tries local names, then creates one. (A node with a name is
         // an element: the layer parses no declarations or processing instructions, and makes
         // none.)
-        if (pugi::xml_node_struct *child = ascii ? Raw(node().child(ascii)) : nullptr) {
+        if (pugi::xml_node_struct *child = utf8 ? Raw(node().child(utf8)) : nullptr) {
             TXMLNode *object = madeByName_;
             while (object && object->node_ != child)
                 object = object->madeBefore_;
             if (!object) {
-                const NodeFactory factory = prefixed ? classFor(childClasses_, document(), owner_, Handle(child), ascii)
-                                                     : classForUnprefixed(childClasses_, name);
+                const NodeFactory factory = registration
+                    ? registration->factory
+                    : classFor(childClasses_, document(), owner_, Handle(child), utf8);
                 object = NewObject(Handle(child), nullptr, factory);
                 object->madeBefore_ = std::exchange(madeByName_, object);
                 ++madeByNameCount_;
