@@ -9,11 +9,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <memory>
 #include <memory_resource>
 #include <type_traits>
 #include <unordered_map>

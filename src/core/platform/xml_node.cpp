@@ -493,9 +493,9 @@ TXMLNodeList *TXMLNodeList::Make(TXMLNode &owner, Kind kind)
 
 TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
 {
-    // A child list not listed yet, in a document without namespaces, looks a short ASCII name
-    // (a binding's) up by pugixml's own search: a property that passes through an element lists
-    // none of its children but those it reads.
+    // A child list not listed yet, in a document without namespaces, looks a registered tag (by
+    // its UTF-8) or a short ASCII name (a binding's) up by pugixml's own search: a property that
+    // passes through an element lists none of its children but those it reads.
     if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces
         && madeByNameCount_ < maxMadeByName) {
         // A registered tag comes with its UTF-8 and its class; another name is converted.
