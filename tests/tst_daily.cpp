@@ -97,6 +97,7 @@ private Q_SLOTS:
     void timeOutsideTheItems_data();
     void timeOutsideTheItems();
     void itemsSkipOtherChildren();
+    void childOfAnotherNamespaceIsNoBoundNode();
     void missingNumberRaisesAndLeavesEmptyAttribute();
     void integerAttributes_data();
     void integerAttributes();
@@ -185,6 +186,19 @@ void DailyTest::itemsSkipOtherChildren()
     const auto forecast = loaded.bind()->Forecast();
     QCOMPARE(forecast->Count(), 3);
     QCOMPARE(forecast->Time(1)->Day(), QStringLiteral("2016-09-21"));
+}
+
+void DailyTest::childOfAnotherNamespaceIsNoBoundNode()
+{
+    // The day's "symbol" is found by its local name, but is in another namespace than the day,
+    // so it is a plain node: the property gives a null reference, and asking again the same.
+    LoadedDocument loaded(QByteArray(R"(<weatherdata xmlns:p="urn:other"><forecast>)"
+                                     R"(<time day="2016-09-20"><p:symbol number="500"/></time>)"
+                                     R"(</forecast></weatherdata>)"));
+    const Ref<IXMLtimeType> day = loaded.bind()->Forecast()->Time(0);
+    QVERIFY(!day->Symbol());
+    QVERIFY(!day->Symbol());
+    QCOMPARE(day->Day(), QStringLiteral("2016-09-20"));
 }
 
 void DailyTest::missingNumberRaisesAndLeavesEmptyAttribute()
