@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Start-up of the whole process: from its start to its main window shown on the X server, and
-on to the process ended after the window is closed, for Velmora 2 and for the least Qt Widgets
-program of one window built by the same CMake. Prints medians of time, CPU (user and system)
-and peak memory, and the ratios.
+on to the process ended after the window is closed, for Velmora 2, for the least Qt Widgets
+program of one window (the baseline) and for the program's two designed windows built of Qt's
+widgets alone, all three built by the same CMake. Prints medians of time, CPU (user and system)
+and peak memory, and the ratios: Velmora 2 against the baseline, and what of that the designed
+windows cost in Qt itself.
 
 Run in an X server:  xvfb-run -a /usr/bin/python3 startup.py BUILD_BENCH_DIR BUILD_DIR [RUNS]
 """
@@ -53,6 +55,7 @@ def main():
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=config)
         programs = {
             "velmora2": ([os.path.join(build_dir, "velmora2")], "Velmora 2 - MVC"),
+            "designed windows": ([os.path.join(bench_dir, "bench", "designed_windows")], "Designed windows in Qt"),
             "minimal Qt window": ([os.path.join(bench_dir, "bench", "minimal_window")], "Minimal window"),
         }
         results = {name: [] for name in programs}
@@ -68,9 +71,11 @@ def main():
         medians[name] = (shown, ended, peak, cpu)
         print(f"{name:18} start to shown {shown:7.1f} ms   start to ended {ended:7.1f} ms   CPU {cpu:6.1f} ms"
               f"   peak memory {peak:6.1f} MiB   (median of {runs})")
-    program, baseline = medians["velmora2"], medians["minimal Qt window"]
-    print(f"ratio velmora2 / minimal: shown {program[0] / baseline[0]:.2f}, ended {program[1] / baseline[1]:.2f}, "
-          f"CPU {program[3] / baseline[3]:.2f}, peak memory {program[2] / baseline[2]:.2f}")
+    for program, baseline in (("velmora2", "minimal Qt window"), ("designed windows", "minimal Qt window"),
+                              ("velmora2", "designed windows")):
+        p, b = medians[program], medians[baseline]
+        print(f"ratio {program} / {baseline}: shown {p[0] / b[0]:.3f}, ended {p[1] / b[1]:.3f}, "
+              f"CPU {p[3] / b[3]:.3f}, peak memory {p[2] / b[2]:.3f}")
 
 
 if __name__ == "__main__":
