@@ -1,7 +1,7 @@
 // The second reference of the start-up benchmark: the program's two windows as they are
 // designed, built from Qt's own widgets and nothing else (no layer of ours, no document, no
-// accessibility of ours). Tahoma is registered from Wine's fonts as the program registers it;
-// the main window shows a label, a field and a button, the forecast window is made hidden with
+// accessibility of ours). Tahoma is registered from Wine's fonts as the program registers it,
+// and made the application's font, so that no other font is loaded; the main window shows a label, a field and a button, the forecast window is made hidden with
 // its three picture places and fifteen labels sized to their designed texts. What this
 // program costs more than the minimal window is what Qt costs for the windows themselves.
 
@@ -33,10 +33,9 @@ void addLabel(QWidget *window, const QString &text, QPoint at)
 }
 
 // The forecast window: per day a picture and five texts, each day's row below the one before.
-std::unique_ptr<QWidget> forecastWindow(const QFont &font)
+std::unique_ptr<QWidget> forecastWindow()
 {
     auto window = std::make_unique<QWidget>();
-    window->setFont(font);
     window->setWindowTitle(QStringLiteral("Het weer"));
     window->resize(295, 399);
     struct Text
@@ -64,15 +63,14 @@ std::unique_ptr<QWidget> forecastWindow(const QFont &font)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const QFont font = designedFont();
+    QApplication::setFont(designedFont());
     QWidget main;
-    main.setFont(font);
     main.setWindowTitle(QStringLiteral("Designed windows in Qt"));
     main.resize(527, 174);
     addLabel(&main, QStringLiteral("Plaats"), {16, 32});
     (new QLineEdit(&main))->setGeometry(51, 29, 177, 21);
     (new QPushButton(QStringLiteral("Laat weerbericht zien"), &main))->setGeometry(40, 64, 113, 25);
-    const std::unique_ptr<QWidget> forecast = forecastWindow(font);
+    const std::unique_ptr<QWidget> forecast = forecastWindow();
     main.show();
     return application.exec();
 }
