@@ -2,14 +2,16 @@
 """Start-up of the whole process: from its start to its main window shown on the X server, and
 on to the process ended after the window is closed, for Velmora 2, for the least Qt Widgets
 program of one window (the baseline) and for the program's two designed windows built of Qt's
-widgets alone, all three built by the same CMake. Prints medians of time, CPU (user and system)
-and peak memory, and the ratios: Velmora 2 against the baseline, and what of that the designed
-windows cost in Qt itself.
+widgets alone, all three built by the same CMake, started in rounds. Prints medians of time, CPU
+(user and system) and peak memory, and ratios, each the median of the rounds' ratios: Velmora 2
+against the baseline, the designed windows against it (what Qt itself costs for them), and
+Velmora 2 against the designed windows (what the program adds to them).
 
 Run in an X server:  xvfb-run -a /usr/bin/python3 startup.py BUILD_BENCH_DIR BUILD_DIR [RUNS]
 """
 
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -59,23 +61,29 @@ def main():
             "minimal Qt window": ([os.path.join(bench_dir, "bench", "minimal_window")], "Minimal window"),
         }
         results = {name: [] for name in programs}
-        for _ in range(runs):  # alternating, so that both meet the same machine
-            for name, (command, title) in programs.items():
+        order, shuffle = list(programs), random.Random(0).shuffle
+        for _ in range(runs):
+            # In turn, so that all meet the same machine, in an order drawn anew each round: a start
+            # runs faster after one that left the caches warm with the same code of Qt's.
+            shuffle(order)
+            for name in order:
+                command, title = programs[name]
                 results[name].append(run_once(x, command, title, environment))
-    medians = {}
     for name, samples in results.items():
         shown = statistics.median(s[0] for s in samples) * 1000
         ended = statistics.median(s[1] for s in samples) * 1000
         peak = statistics.median(s[2] for s in samples) / 1024
         cpu = statistics.median(s[3] for s in samples) * 1000
-        medians[name] = (shown, ended, peak, cpu)
         print(f"{name:18} start to shown {shown:7.1f} ms   start to ended {ended:7.1f} ms   CPU {cpu:6.1f} ms"
               f"   peak memory {peak:6.1f} MiB   (median of {runs})")
+    # Each ratio is the median of the rounds' ratios: the two starts of one round met the machine
+    # in the same state, so the ratio does not follow the machine's speed as it wanders.
     for program, baseline in (("velmora2", "minimal Qt window"), ("designed windows", "minimal Qt window"),
                               ("velmora2", "designed windows")):
-        p, b = medians[program], medians[baseline]
-        print(f"ratio {program} / {baseline}: shown {p[0] / b[0]:.3f}, ended {p[1] / b[1]:.3f}, "
-              f"CPU {p[3] / b[3]:.3f}, peak memory {p[2] / b[2]:.3f}")
+        ratios = [statistics.median(p[i] / b[i] for p, b in zip(results[program], results[baseline]))
+                  for i in range(4)]
+        print(f"ratio {program} / {baseline}: shown {ratios[0]:.3f}, ended {ratios[1]:.3f}, "
+              f"CPU {ratios[3]:.3f}, peak memory {ratios[2]:.3f}")
 
 
 if __name__ == "__main__":
