@@ -1,9 +1,10 @@
 // The second reference of the start-up benchmark: the program's two windows as they are
 // designed, built from Qt's own widgets and nothing else (no layer of ours, no document, no
 // accessibility of ours). Tahoma is registered from Wine's fonts as the program registers it,
-// and made the application's font, so that no other font is loaded; the main window shows a label, a field and a button, the forecast window is made hidden with
-// its three picture places and fifteen labels sized to their designed texts. What this
-// program costs more than the minimal window is what Qt costs for the windows themselves.
+// and made the application's font, so that no other font is loaded. The main window shows a
+// label, a field and a button; the forecast window is made hidden, with its three picture
+// places and fifteen labels sized to their designed texts. What this program costs more than
+// the minimal window is what Qt costs for the windows themselves.
 
 #include <QApplication>
 #include <QFileInfo>
