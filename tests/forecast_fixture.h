@@ -6,7 +6,9 @@
 #include "notify_window.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QTimeZone>
 #include <QTemporaryDir>
 
 /// The program's two windows, new for each fixture, asking a stand-in forecast service on
@@ -16,6 +18,9 @@ class ForecastFixture
 {
 public:
     static inline const QString apiKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+    /// The moment the stand-in serves, whatever the day the test runs on: a winter's day whose
+    /// forecasts hold the edge cases of the spoken numbers ("1,0 graad").
+    static inline const QDateTime servedAt = QDateTime(QDate(2027, 1, 3), QTime(15, 30), QTimeZone::utc());
 
     ForecastFixture() : service(apiKey), previousTmpdir_(qgetenv("TMPDIR"))
     {
@@ -23,6 +28,7 @@ public:
         Form2 = &forecast;
         UseSettingsFolder(config.path());
         qputenv("TMPDIR", temp.path().toLocal8Bit());
+        service.ServeAt(servedAt);
         service.Start();
         WriteSettings(service.Host(), apiKey);
     }

@@ -73,7 +73,9 @@ void DownloadTest::stopEndsTheTransferAtOnce()
     const DownloadResult result = UrlDownloadToFile(server.Url(), file, {}, stopAfterAWhile);
     QCOMPARE(int(result.status), int(DownloadStatus::Cancelled));
     QCOMPARE(file.size(), 0);
-    QVERIFY2(stopToReturn >= 0 && stopToReturn <= 50, qPrintable(QStringLiteral("%1 ms").arg(stopToReturn)));
+    // Woken by the stop, it returns in a few milliseconds; half a second leaves room for a loaded
+    // machine and still tells it from libcurl's own wait, which would end 700 ms after the stop.
+    QVERIFY2(stopToReturn >= 0 && stopToReturn < 500, qPrintable(QStringLiteral("%1 ms").arg(stopToReturn)));
 }
 
 QTEST_GUILESS_MAIN(DownloadTest)

@@ -127,6 +127,23 @@ void FoldTest::fold_data()
     QTest::newRow("partial first day dropped at local 19:30")
         << "3600" << clear("2026-12-15T18:00:00", {"1", "2", "3", "4", "5", "6"}) << utc("2026-12-15T18:30:00")
         << "2026-12-16 800 helder 01d 3..6 1.0 1002 1005";
+    // The place's midnight decides which day is today: a second before it the evening's five
+    // steps are still today's, at it they are yesterday's.
+    QTest::newRow("a second before the place's midnight")
+        << "3600" << clear("2026-12-15T09:00:00", numbers(16)) << utc("2026-12-15T22:59:59")
+        << "2026-12-15 800 helder 01d 0..4 1.0 1000 1000; 2026-12-16 800 helder 01d 5..12 1.0 1005 1008; "
+           "2026-12-17 800 helder 01d 13..15 1.0 1013 1015";
+    QTest::newRow("at the place's midnight")
+        << "3600" << clear("2026-12-15T09:00:00", numbers(16)) << utc("2026-12-15T23:00:00")
+        << "2026-12-16 800 helder 01d 5..12 1.0 1005 1008; 2026-12-17 800 helder 01d 13..15 1.0 1013 1015";
+    QTest::newRow("the turn of a year")
+        << "3600" << clear("2026-12-31T21:00:00", {"-20", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        << utc("2026-12-31T22:30:00")
+        << "2027-01-01 800 helder 01d 1..8 1.0 1001 1004; 2027-01-02 800 helder 01d 9..9 1.0 1009 1009";
+    QTest::newRow("a leap day")
+        << "0" << clear("2028-02-28T21:00:00", {"-20", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        << utc("2028-02-28T23:00:00")
+        << "2028-02-29 800 helder 01d 1..8 1.0 1001 1004; 2028-03-01 800 helder 01d 9..9 1.0 1009 1009";
     QTest::newRow("three days at most")
         << "0" << clear("2026-12-15T00:00:00", numbers(32)) << utc("2026-12-15T00:00:00")
         << "2026-12-15 800 helder 01d 0..7 1.0 1000 1003; 2026-12-16 800 helder 01d 8..15 1.0 1008 1011; "

@@ -25,6 +25,14 @@ QStringList shownRows()
     }
     return rows;
 }
+// The program folds the 3-hour steps by the clock's today, so in these tests the stand-in serves
+// by the clock too. Forty steps from the next 3-hour mark hold three whole days after today at
+// any hour, the rows are checked for their shape only, and ctest runs these tests again on a
+// leap day at the place's midnight. (The fold's own dates are tested with a given moment.)
+void serveByTheClock(ForecastFixture &fixture)
+{
+    fixture.service.ServeAt({});
+}
 } // namespace
 
 class ForecastSourceTest : public QObject
@@ -42,6 +50,7 @@ void ForecastSourceTest::freeKeyGetsFoldedForecast()
 {
     ForecastFixture fixture;
     fixture.service.SetPlan(ForecastStandIn::Plan::Free);
+    serveByTheClock(fixture);
     fixture.Ask(QStringLiteral("Utrecht"));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     QCOMPARE(fixture.RequestPaths(), QStringList({daily, threeHour}));
@@ -105,6 +114,7 @@ void ForecastSourceTest::endpoints()
     ForecastFixture fixture;
     fixture.WriteSettings(fixture.service.Host(), ForecastFixture::apiKey, 0, source);
     fixture.service.SetPlan(ForecastStandIn::Plan(plan));
+    serveByTheClock(fixture);
     fixture.Ask(place);
     QCOMPARE(fixture.RequestPaths(), asked);
     const QStringList warnings = fixture.Boxes(QMessageBox::Warning);

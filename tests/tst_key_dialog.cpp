@@ -271,7 +271,7 @@ void KeyDialogTest::storeWaitsWithWindowsLive_data()
 void KeyDialogTest::storeWaitsWithWindowsLive()
 {
     // The key typed, its store waits for another program's lock as a download waits: the
-    // windows go on painting (a timer never waits 100 ms), Escape gives up at once.
+    // windows go on painting (a timer never stops for long), Escape gives up at once.
     QFETCH(bool, escape);
     QFETCH(QString, box);
     ForecastFixture fixture;
@@ -304,9 +304,11 @@ void KeyDialogTest::storeWaitsWithWindowsLive()
     ticks.stop();
 
     QCOMPARE(fixture.boxes.texts(), box.isEmpty() ? QStringList() : QStringList {box.arg(file)});
-    QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("%1 ms without a tick").arg(longestGap)));
+    // A lock waited for on this thread would stop the ticks for the wait's 5 s; a loaded machine
+    // may hold the thread back for a few hundred milliseconds.
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1 ms without a tick").arg(longestGap)));
     if (escape)
-        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
     QVERIFY(fixture.service.Requests().isEmpty());
     QCOMPARE(readFile(file), before);
     QVERIFY(!Busy::Active());

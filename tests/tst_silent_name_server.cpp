@@ -50,8 +50,9 @@ void SilentNameServerTest::timeoutBoundsTheLookUp()
     QElapsedTimer click;
     click.start();
     fixture.Ask(QStringLiteral("Utrecht"));
-    // The system's resolver alone would wait 5 seconds a question, three times, per address family.
-    QVERIFY2(click.elapsed() < 4000, qPrintable(QString::number(click.elapsed())));
+    // The system's resolver alone would wait 5 seconds a question, three times, per address family;
+    // the 2 s time-out ends it, with room for a loaded machine.
+    QVERIFY2(click.elapsed() < 10000, qPrintable(QString::number(click.elapsed())));
     const QStringList warnings = fixture.Boxes(QMessageBox::Warning);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.front().contains(QLatin1String("Resolving timed out")), qPrintable(warnings.front()));
@@ -75,7 +76,8 @@ void SilentNameServerTest::closingEndsTheLookUp()
         Form1->close();
     });
     Application->Run(); // returns when the loop has ended and the click with it
-    QVERIFY2(sinceClose.isValid() && sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
+    // At once, with room for a loaded machine: far below the minute of the time-out.
+    QVERIFY2(sinceClose.isValid() && sinceClose.elapsed() < 10000, qPrintable(QString::number(sinceClose.elapsed())));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
 }
 

@@ -50,7 +50,9 @@ void SoakTest::thousandClicks()
     const int warmUp = 100;
 
     QProcess service;
-    service.start(QStringLiteral(VELMORA2_DEMO_SERVICE), {QStringLiteral("--key"), ForecastFixture::apiKey});
+    service.start(QStringLiteral(VELMORA2_DEMO_SERVICE),
+                  {QStringLiteral("--key"), ForecastFixture::apiKey, QStringLiteral("--now"),
+                   ForecastFixture::servedAt.toString(Qt::ISODate)});
     QVERIFY(service.waitForReadyRead());
     const QString host = QString::fromLatin1(service.readLine()).trimmed();
     const auto behave = [&service](const char *behaviour) {

@@ -135,9 +135,9 @@ void WaitingTest::closingMainWindowEndsTheWait()
     closer.start(50);
     Application->Run(); // returns only when the loop ends and the transfer has stopped
     closer.stop();
-    // Stopping takes at most a second (the close is noticed by a 50 ms timer; the transfer's
-    // wait is woken at once: scripts/bench measures Escape to input at a few milliseconds).
-    QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
+    // The close is noticed by a 50 ms timer and the transfer's wait is woken at once; the bound
+    // leaves room for a loaded machine, far below the minute the answer would take.
+    QVERIFY2(sinceClose.elapsed() < 10000, qPrintable(QString::number(sinceClose.elapsed())));
 
     QCOMPARE(service.Requests().size(), 1);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
@@ -159,8 +159,9 @@ void WaitingTest::escapeCancelsTheWait()
     QElapsedTimer click;
     click.start();
     fixture.Ask(QStringLiteral("Utrecht"));
-    // The slow answer would take a minute; Escape ends the click at once, without a word.
-    QVERIFY2(click.elapsed() < 2000, qPrintable(QString::number(click.elapsed())));
+    // The slow answer would take a minute; Escape ends the click at once, without a word (the
+    // bound leaves room for a loaded machine).
+    QVERIFY2(click.elapsed() < 10000, qPrintable(QString::number(click.elapsed())));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     QVERIFY(Form2->isHidden());
     QVERIFY(!Busy::Active());

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include <csignal>
@@ -34,15 +35,21 @@ int main(int argc, char *argv[])
     options.addOption({QStringLiteral("plan"),
                        QStringLiteral("The key's plan: paid (both forecasts) or free (the daily one answers 401)."),
                        QStringLiteral("plan"), QStringLiteral("paid")});
+    options.addOption({QStringLiteral("now"),
+                       QStringLiteral("Serve as at this moment (ISO 8601, such as 2027-01-03T15:30:00Z) instead of "
+                                      "the clock's: the same forecasts on any day."),
+                       QStringLiteral("moment")});
     options.process(application);
 
     QTextStream err(stderr);
     const auto behaviour = ForecastStandIn::BehaviourNames().constFind(options.value(QStringLiteral("misbehave")));
     const QString plan = options.value(QStringLiteral("plan"));
     const int openMeteoError = options.value(QStringLiteral("open-meteo-error")).toInt();
+    const QDateTime now = QDateTime::fromString(options.value(QStringLiteral("now")), Qt::ISODate);
     if (!options.isSet(QStringLiteral("key")) || behaviour == ForecastStandIn::BehaviourNames().constEnd()
         || (plan != QLatin1String("paid") && plan != QLatin1String("free"))
-        || !QList<int> {0, 400, 429, 503}.contains(openMeteoError)) {
+        || !QList<int> {0, 400, 429, 503}.contains(openMeteoError)
+        || (options.isSet(QStringLiteral("now")) && !now.isValid())) {
         err << options.helpText();
         return 2;
     }
@@ -50,6 +57,7 @@ int main(int argc, char *argv[])
     service.SetBehaviour(*behaviour);
     service.SetPlan(plan == QLatin1String("free") ? ForecastStandIn::Plan::Free : ForecastStandIn::Plan::Paid);
     service.SetOpenMeteoError(openMeteoError);
+    service.ServeAt(now);
     if (service.Start(options.value(QStringLiteral("port")).toInt()) == 0) {
         err << "cannot listen on 127.0.0.1:" << options.value(QStringLiteral("port")) << Qt::endl;
         return 1;

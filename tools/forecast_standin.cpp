@@ -89,6 +89,7 @@ struct ForecastStandIn::Private
     QByteArray document;
     int documentStatus = 200;
     int openMeteoError = 0;
+    QDateTime servedAt;
     QList<Request> requests;
 
     /// What the stand-in was told, as one request reads it.
@@ -100,6 +101,7 @@ struct ForecastStandIn::Private
         QByteArray document;
         int documentStatus;
         int openMeteoError;
+        QDateTime now; ///< the moment the answer is made for
     };
 
     /// Records the request as received.
@@ -107,8 +109,16 @@ struct ForecastStandIn::Private
     Orders orders() const;
     void answer(bool daily, const httplib::Request &request, httplib::Response &response);
     void answerOpenMeteo(bool search, const httplib::Request &request, httplib::Response &response);
-    bool misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response);
+    bool misbehave(const Orders &told, const httplib::Request &request, httplib::Response &response);
 };
+
+namespace {
+// The place's own today: the stand-in's places are an hour ahead of UTC.
+QDate placeToday(const QDateTime &now)
+{
+    return now.toUTC().addSecs(3600).date();
+}
+} // namespace
 
 const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames()
 {
@@ -200,6 +210,12 @@ void ForecastStandIn::ServeDocument(const QByteArray &document, int status)
     d->documentStatus = status;
 }
 
+void ForecastStandIn::ServeAt(const QDateTime &now)
+{
+    const std::lock_guard lock(d->mutex);
+    d->servedAt = now;
+}
+
 void ForecastStandIn::SetOpenMeteoError(int status)
 {
     const std::lock_guard lock(d->mutex);
@@ -226,7 +242,13 @@ ForecastStandIn::Request ForecastStandIn::Private::receive(const httplib::Reques
 ForecastStandIn::Private::Orders ForecastStandIn::Private::orders() const
 {
     const std::lock_guard lock(mutex);
-    return {apiKey, plan, behaviour, document, documentStatus, openMeteoError};
+    return {apiKey,
+            plan,
+            behaviour,
+            document,
+            documentStatus,
+            openMeteoError,
+            servedAt.isValid() ? servedAt : QDateTime::currentDateTimeUtc()};
 }
 
 void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Request &request,
@@ -234,7 +256,7 @@ void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Reque
 {
     const Request received = receive(request);
     const Orders told = orders();
-    if (misbehave(told.behaviour, request, response))
+    if (misbehave(told, request, response))
         return;
     OpenMeteoAnswer answer;
     if (told.openMeteoError != 0)
@@ -244,7 +266,7 @@ void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Reque
     else if (!told.document.isEmpty())
         answer = {told.documentStatus, told.document};
     else
-        answer = OpenMeteoForecast(received.params, QDateTime::currentDateTimeUtc());
+        answer = OpenMeteoForecast(received.params, told.now);
     response.status = answer.status;
     response.set_content(answer.body.toStdString(), "application/json; charset=utf-8");
 }
@@ -253,7 +275,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
 {
     const Request received = receive(request);
     const Orders told = orders();
-    if (misbehave(told.behaviour, request, response))
+    if (misbehave(told, request, response))
         return;
     const bool refused = daily && told.plan == Plan::Free;
 
@@ -289,7 +311,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
                              told.document.startsWith('{') ? "application/json" : "application/xml");
     } else if (daily) {
         const QByteArray xml
-            = ForecastXml(place, QDate::currentDate(), count, units, params.value(QStringLiteral("lang")));
+            = ForecastXml(place, placeToday(told.now), count, units, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     } else if (units != QLatin1String("metric")) {
         response.status = 400;
@@ -297,15 +319,17 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
     } else {
         // From the next 3-hour mark on, as the service does.
         const qint64 step = 3 * 3600;
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 now = told.now.toSecsSinceEpoch();
         const QDateTime first = QDateTime::fromSecsSinceEpoch((now / step + 1) * step, QTimeZone::utc());
         const QByteArray xml = ThreeHourXml(place, first, count, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     }
 }
 
-bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &request, httplib::Response &response)
+bool ForecastStandIn::Private::misbehave(const Orders &told, const httplib::Request &request,
+                                         httplib::Response &response)
 {
+    const Behaviour how = told.behaviour;
     switch (how) {
     case Behaviour::Normal:
         return false;
@@ -324,7 +348,7 @@ bool ForecastStandIn::Private::misbehave(Behaviour how, const httplib::Request &
         response.set_content(std::string(5 << 20, ' ') + "<weatherdata/>", "application/xml");
         return true;
     case Behaviour::Truncated: {
-        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), QDate::currentDate(),
+        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), placeToday(told.now),
                                            3, QStringLiteral("metric"), QStringLiteral("nl"));
         response.set_content(xml.left(xml.size() / 2).toStdString(), "application/xml");
         return true;

@@ -12,7 +12,7 @@
 /// A stand-in for the forecast service, listening on 127.0.0.1 only, for tests and demos. It
 /// answers /data/2.5/forecast/daily and /data/2.5/forecast (forty 3-hour steps from the next
 /// 3-hour mark) like the real service: a plausible forecast for any place (the same place gives
-/// the same forecast on the same day, dates from today), and the service's error answers for a
+/// the same forecast on the same day, dates from the place's today), and the service's error answers for a
 /// wrong key (401), an unknown place (404: a name without a letter) and a malformed query (400).
 /// With the free plan the daily forecast refuses the key, as the real one does. It also answers
 /// Open-Meteo's /v1/search and /v1/forecast (see open_meteo_standin.h), which need no key. It
@@ -67,6 +67,10 @@ public:
     /// `document` and HTTP `status` instead of a forecast of its own; an empty document goes
     /// back to the stand-in's forecasts.
     void ServeDocument(const QByteArray &document, int status = 200);
+    /// Answers as at the moment `now` from now on: the forecasts' first day, their numbers and
+    /// the first 3-hour step follow it, so that a test sees the same answers on any day. An
+    /// invalid time (the default) follows the clock.
+    void ServeAt(const QDateTime &now);
     /// Answers Open-Meteo's requests with its error answer of HTTP `status` (400, 429 or 503);
     /// 0 answers them as usual again.
     void SetOpenMeteoError(int status);

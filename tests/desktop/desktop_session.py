@@ -10,6 +10,8 @@ With --installed PROGRAM it tries an installed program instead, as a new user wo
 from /, no key in the settings, the key typed into the dialog that asks for it, a forecast.
 With --scaled (in an X server of 1280 x 800) it reads where the forecast window opens at 1,
 1.5 and 2 times the size.
+With --clock MOMENT --faketime LIBRARY the program and the demo service run with their clock set
+to MOMENT (UTC, as 2028-02-29T22:59:30) by libfaketime: the same scenario on another day.
 With --wayland it makes its own Wayland session instead (display_servers.Wayland: sway on its
 headless backend, its own runtime folder and session bus; as root, as nobody in a user
 namespace of its own) and runs the program there as a native Wayland client: the same scenario,
@@ -40,6 +42,9 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 
 PRESS_ACTIONS = ("Press", "press", "click")
 WEEKDAYS = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"}
+# The moment the demo service serves, whatever the day the test runs on: a winter's day whose
+# forecasts hold the edge cases of the spoken numbers ("1,0 graad").
+SERVED_AT = "2027-01-03T15:30:00Z"
 
 
 def check(condition, message):
@@ -80,6 +85,13 @@ def find(node, role, name=None):
     return None
 
 
+def spoken_temperature(which, text, number):
+    """Whether `text` says the `which` ("laagste", "hoogste") temperature of the form `number`
+    as the program does: "graad" for exactly 1 or -1 ("1 graad", "-1,00 graad"), else "graden"."""
+    said = re.fullmatch(f"{which} temperatuur (?P<value>{number}) (?P<unit>graad|graden) Celsius", text)
+    return said and (said["unit"] == "graad") == (abs(float(said["value"].replace(",", "."))) == 1)
+
+
 def press(button):
     actions = button.queryAction()
     for i in range(actions.nActions):
@@ -92,9 +104,10 @@ def press(button):
 class Session:
     """The program and the demo service it asks, started on `display` (X11 or Wayland)."""
 
-    def __init__(self, build, screenshots, display=None):
+    def __init__(self, build, screenshots, display=None, clock=None):
         self.build = build
         self.screenshots = screenshots
+        self.clock = clock or {}
         self.folder = tempfile.TemporaryDirectory()
         self.display = display or X11()
         pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before the program
@@ -107,8 +120,8 @@ class Session:
             self.service.wait()
         self.key = secrets.token_hex(16)
         self.service = subprocess.Popen(
-            [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            [os.path.join(self.build, "velmora2-demo-service"), "--key", self.key, "--now", SERVED_AT],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=dict(os.environ, **self.clock))
         self.host = self.service.stdout.readline().strip()
         self.config = os.path.join(self.folder.name, "config", "velmora2")
         os.makedirs(self.config, exist_ok=True)
@@ -137,7 +150,7 @@ class Session:
         os.makedirs(temporary, exist_ok=True)
         environment = dict(os.environ, **self.display.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary,
-                           **(environment or {}))
+                           **self.clock, **(environment or {}))
         with open(errors or os.devnull, "w") as error_file:
             self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
                                             cwd=folder or self.folder.name, stderr=error_file if errors else None)
@@ -201,8 +214,8 @@ class Session:
             weekday, condition, lowest, highest, wind = (child.name for child in objects[5 * day:5 * day + 5])
             check(weekday in WEEKDAYS, f"weekday {weekday!r}")
             check(condition and not condition.startswith("lbl"), f"condition {condition!r}")
-            check(re.fullmatch(f"laagste temperatuur {number} grad(en|) Celsius", lowest), f"lowest {lowest!r}")
-            check(re.fullmatch(f"hoogste temperatuur {number} grad(en|) Celsius", highest), f"highest {highest!r}")
+            check(spoken_temperature("laagste", lowest, number), f"lowest {lowest!r}")
+            check(spoken_temperature("hoogste", highest, number), f"highest {highest!r}")
             check(re.fullmatch(f"wind {number} meter per seconde", wind), f"wind {wind!r}")
             sentences.append(f"{weekday}, {condition}, {lowest}, {highest}, {wind}.")
         check(len({child.name for child in objects[0:15:5]}) == 3, "three different weekdays")
@@ -286,7 +299,7 @@ def run(session):
     # The main window as a screen reader reads it, the place field focused and empty.
     field = find(main, pyatspi.ROLE_TEXT, "Plaats")
     # The focus comes when the window is active, which on Wayland is once the compositor says so.
-    wait_for("the place field focused at start", lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5)
+    wait_for("the place field focused at start", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
     children = [(child.getRole(), child.name) for child in main]
     check(children[:2] == [(pyatspi.ROLE_LABEL, "Plaats"), (pyatspi.ROLE_TEXT, "Plaats")],
           f"the label does not come before its field: {children}")
@@ -553,17 +566,31 @@ def run_wayland_scaled(session, scale):
     session.check_forecast("Utrecht")
     title = "Het Weer in Utrecht (demo)"
     wait_for("the forecast window shown", lambda: wayland.focused(title))
-    time.sleep(0.5)  # its first frame drawn
+    wide, high = PICTURE_SIZE[0] * scale, PICTURE_SIZE[1] * scale
+
+    def unknown_pictures():
+        """The places on the output whose picture is none of the pictures for that scale."""
+        left, top, _, _ = wayland.content(title)
+        width, _, pixels = wayland.output_pixels()
+        unknown = []
+        for x, y in PICTURE_PLACES:
+            x, y = (left + x) * scale, (top + y) * scale
+            rows = (pixels[((y + row) * width + x) * 3:((y + row) * width + x + wide) * 3] for row in range(high))
+            if b"".join(rows) not in pictures:
+                unknown.append((x, y))
+        return unknown
+
+    # The window's first frames reach the output, at the place the compositor gives it, when the
+    # compositor draws them: until then a place may still show the desktop, so the pictures are
+    # waited for.
+    try:
+        wait_for(f"at {scale}: the pictures for that scale on the output", lambda: not unknown_pictures())
+    except AssertionError:
+        raise AssertionError(f"at {scale}: the pictures at {unknown_pictures()} are none of the pictures "
+                             "for that scale") from None
     for name, size in WINDOW_SIZES.items():
         check(wayland.content(name)[2:] == size, f"at {scale}: {name} is {wayland.content(name)[2:]}, not {size}")
     session.screenshot(title, f"wayland-forecast-window-{scale}x.png")
-    left, top, _, _ = wayland.content(title)
-    width, height, pixels = wayland.output_pixels()
-    wide, high = PICTURE_SIZE[0] * scale, PICTURE_SIZE[1] * scale
-    for x, y in PICTURE_PLACES:
-        x, y = (left + x) * scale, (top + y) * scale
-        shown = b"".join(pixels[((y + row) * width + x) * 3:((y + row) * width + x + wide) * 3] for row in range(high))
-        check(shown in pictures, f"at {scale}: the picture at {x}, {y} is none of the pictures for that scale")
     wayland.close("Velmora 2 - MVC")
     code = session.program.wait(timeout=15)
     check(code == 0, f"exit code {code}")
@@ -576,6 +603,18 @@ def run_wayland(session):
     run_wayland_windows(session)
     for scale in (1, 2):
         run_wayland_scaled(session, scale)
+
+
+def faked_clock(moment, library):
+    """The environment that sets a process's clock to `moment` (UTC), running on from there, by
+    libfaketime; waits and time-outs keep the real clock. None without a moment."""
+    if not moment:
+        return None
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"), library]))
+    # AddressSanitizer, where the program has it, is then not the first library loaded.
+    sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return {"LD_PRELOAD": preload, "FAKETIME": "@" + moment.replace("T", " "), "TZ": "UTC",
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1", "ASAN_OPTIONS": sanitizer}
 
 
 def in_a_wayland_session_of_its_own():
@@ -611,7 +650,11 @@ def main():
     parser.add_argument("--installed", metavar="PROGRAM")
     parser.add_argument("--scaled", action="store_true", help="the forecast window's place at 1, 1.5 and 2 times")
     parser.add_argument("--wayland", action="store_true", help="in a sway of its own, as a native Wayland client")
+    parser.add_argument("--clock", metavar="MOMENT", help="the program's and the service's clock, in UTC")
+    parser.add_argument("--faketime", metavar="LIBRARY", help="libfaketime, which sets that clock")
     arguments = parser.parse_args()
+    if bool(arguments.clock) != bool(arguments.faketime):
+        parser.error("--clock and --faketime go together")
     own_session = os.environ.get("VELMORA2_WAYLAND_SESSION")
     if arguments.wayland and (not own_session or own_session != os.environ.get("XDG_RUNTIME_DIR")):
         return in_a_wayland_session_of_its_own()
@@ -619,7 +662,7 @@ def main():
     folder = tempfile.TemporaryDirectory()
     display = Wayland(folder.name) if arguments.wayland else None
     try:
-        session = Session(build, arguments.screenshots, display)
+        session = Session(build, arguments.screenshots, display, faked_clock(arguments.clock, arguments.faketime))
     except BaseException:
         if display:
             display.end()

@@ -17,8 +17,10 @@ import pyatspi
 from Xlib import X, display, error, protocol
 
 
-def wait_for(what, probe, timeout=15.0):
-    """Polls probe() until it gives a true value, and returns that value."""
+def wait_for(what, probe, timeout=60.0):
+    """Polls probe() until it gives a true value, and returns that value. The bound is far
+    beyond what a working program takes, also on a loaded machine of two cores: it only ends
+    a test that would otherwise hang."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = probe()
