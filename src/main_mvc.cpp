@@ -81,11 +81,15 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     }
     // A place that holds the key (pasted into the wrong field) goes to no service, whichever
     // is asked: the key is sent only where it belongs, and shown nowhere.
+    // A form of the key that masking cannot find in the text masks the whole place.
     const QString place = edtwCity->Text();
-    if (HoldsKey(place, settings.ForecastApiKey))
+    if (const QString &withheld = settings.KeyToWithhold(); HoldsKey(place, withheld)) {
+        const QString shown
+            = MaskKey(place, withheld) != place ? OutsideText(place, withheld) : QStringLiteral("********");
         throw Exception(QStringLiteral("The place \"%1\" holds your key of the forecast service; Velmora 2 does not "
                                        "send it as a place")
-                            .arg(OutsideText(place, settings.ForecastApiKey)));
+                            .arg(shown));
+    }
 
     // 3. The answer, into XMLWeatherData.
     const bool openMeteo = settings.Source == ForecastSource::OpenMeteo;

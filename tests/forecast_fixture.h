@@ -8,8 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 /// The program's two windows, new for each fixture, asking a stand-in forecast service on
 /// 127.0.0.1, with a settings file and a temporary folder of their own, and the message boxes

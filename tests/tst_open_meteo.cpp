@@ -488,12 +488,30 @@ void OpenMeteoTest::keyInThePlaceIsNeverSent_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
     const QString key = ForecastFixture::apiKey;
-    QTest::newRow("pasted, Open-Meteo") << "open-meteo" << key << "********";
+    QTest::newRow("pasted, Open-Meteo") << "open-meteo" << key << "********" << key;
     QTest::newRow("in capitals after a name, Open-Meteo")
-        << "open-meteo" << QStringLiteral("Utrecht ") + key.toUpper() << "Utrecht ********";
+        << "open-meteo" << QStringLiteral("Utrecht ") + key.toUpper() << "Utrecht ********" << key;
     QTest::newRow("split by blanks, the forecast service")
-        << "auto" << key.left(16) + QStringLiteral(" ") + key.mid(16) << "********";
+        << "auto" << key.left(16) + QStringLiteral(" ") + key.mid(16) << "********" << key;
+    // Forms masking cannot find in the text: the whole place is masked.
+    QString hyphens, dots, fullwidth, accents;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        hyphens += (i > 0 && i % 8 == 0 ? QStringLiteral("-") : QString()) + key[i];
+        dots += (i > 0 ? QStringLiteral(".") : QString()) + key[i];
+        fullwidth += QChar(key[i].unicode() + 0xFEE0);
+        accents += QString(key[i]) + QChar(0x0301);
+    }
+    QTest::newRow("in groups with hyphens, Open-Meteo") << "open-meteo" << hyphens << "********" << key;
+    QTest::newRow("in groups with plus signs, Open-Meteo")
+        << "open-meteo" << QString(hyphens).replace(u'-', u'+') << "********" << key;
+    QTest::newRow("a dot between characters, Open-Meteo") << "open-meteo" << dots << "********" << key;
+    QTest::newRow("fullwidth, Open-Meteo") << "open-meteo" << fullwidth << "********" << key;
+    QTest::newRow("fullwidth after a name, the forecast service")
+        << "auto" << QStringLiteral("Utrecht ") + fullwidth << "********" << key;
+    QTest::newRow("an accent after each character, Open-Meteo") << "open-meteo" << accents << "********" << key;
+    QTest::newRow("the file's key in capitals, Open-Meteo") << "open-meteo" << key << "********" << key.toUpper();
 }
 
 void OpenMeteoTest::keyInThePlaceIsNeverSent()
@@ -502,11 +520,11 @@ void OpenMeteoTest::keyInThePlaceIsNeverSent()
     QFETCH(QString, source);
     QFETCH(QString, place);
     QFETCH(QString, shown);
+    QFETCH(QString, written);
     ForecastFixture fixture;
     writeFile(ForecastSettings::FileName(),
               standInSettings(fixture,
-                              "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1()
-                                  + "\nForecastSource=" + source.toLatin1() + "\n"));
+                              "ForecastApiKey=" + written.toLatin1() + "\nForecastSource=" + source.toLatin1() + "\n"));
     fixture.Ask(place);
     QCOMPARE(fixture.boxes.texts(),
              QStringList {QStringLiteral("The place \"%1\" holds your key of the forecast service; Velmora 2 does "

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 
@@ -17,6 +19,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +39,24 @@ QStringList filesIn(const QString &folder)
 QByteArray lockCalls()
 {
     return qgetenv("VELMORA2_LOCK_CALLS");
+}
+
+// How many entries a folder of /proc/self holds: "task" the threads, "fd" the open descriptors.
+int countIn(const char *folder)
+{
+    return int(QDir(QStringLiteral("/proc/self/") + QLatin1String(folder))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// A wait that runs the job on a thread of its own and stops it after a few milliseconds, as
+// Escape does.
+bool stopSoon(const std::function<void(std::stop_token)> &job)
+{
+    std::jthread worker(job);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    worker.request_stop();
+    return false;
 }
 } // namespace
 
@@ -64,6 +85,10 @@ private Q_SLOTS:
     void linkedFilesShareOneLock();
     void folderWritableButNotReadable();
     void storesWhereLocksFail();
+    void waitsGivenUpLeaveNothing();
+    void lockFileThatCannotBeOpened();
+    void taskThatCannotStartIsSaid();
+    void locklessHomeKeepsCheckedValues();
     void relativeFoldersIgnored();
 
 private:
@@ -319,7 +344,9 @@ void SettingsTest::valueThatWouldNotReadBackIsRefused()
     const QString file = ForecastSettings::FileName();
     const QByteArray before = "[General]\r\nTimeoutSeconds=20\r\n";
     writeFile(file, before);
-    QCOMPARE(SettingsFile::Store(file, QStringLiteral("Note"), value), reason);
+    const SettingsFile::StoreResult result = SettingsFile::Store(file, QStringLiteral("Note"), value);
+    QVERIFY(!result.stored);
+    QCOMPARE(result.reason, reason);
     QCOMPARE(readFile(file), before);
     for (const QString &left : filesIn(QFileInfo(file).path()))
         QVERIFY2(storedFiles.contains(left), qPrintable(left));
@@ -361,7 +388,7 @@ void SettingsTest::programsStoringAtOnceLoseNothing()
             int refused = 0;
             for (int round = 0; round < rounds; ++round) {
                 const QString name = QStringLiteral("W%1R%2").arg(writer).arg(round);
-                refused += !SettingsFile::Store(path, name, QString::number(round)).isEmpty();
+                refused += !SettingsFile::Store(path, name, QString::number(round)).stored;
             }
             ::_exit(refused == 0 ? 0 : 1);
         }
@@ -407,7 +434,7 @@ void SettingsTest::lockHeldTooLongIsSaid()
     // The wait given up on lets the lock go as soon as it has it: once the holder has ended,
     // the next store goes through.
     holder.End();
-    QCOMPARE(SettingsFile::Store(file, QStringLiteral("Note"), QStringLiteral("after")), QString());
+    QVERIFY(SettingsFile::Store(file, QStringLiteral("Note"), QStringLiteral("after")).stored);
 }
 
 void SettingsTest::linkedFilesShareOneLock()
@@ -426,7 +453,7 @@ void SettingsTest::linkedFilesShareOneLock()
     QCOMPARE(SettingsFile::LockFileName(second), real + QStringLiteral(".lock"));
     // Held through the one, it is held for the other.
     StoppedLockHolder holder(first);
-    QCOMPARE(SettingsFile::Store(second, QStringLiteral("Note"), QStringLiteral("x")),
+    QCOMPARE(SettingsFile::Store(second, QStringLiteral("Note"), QStringLiteral("x")).reason,
              QStringLiteral("another program kept it locked for over 5 seconds"));
 }
 
@@ -456,7 +483,7 @@ void SettingsTest::folderWritableButNotReadable()
         // Not readable indeed, for whoever stores.
         if (::opendir(QFile::encodeName(folder).constData()) != nullptr)
             ::_exit(3);
-        ::_exit(SettingsFile::Store(file, QStringLiteral("ForecastApiKey"), key).isEmpty() ? 0 : 1);
+        ::_exit(SettingsFile::Store(file, QStringLiteral("ForecastApiKey"), key).stored ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
@@ -484,10 +511,110 @@ void SettingsTest::storesWhereLocksFail()
     ::close(readOnly);
     QCOMPARE(locked, -1);
     QCOMPARE(error, calls == "nfs" ? EBADF : ENOLCK);
-    if (calls == "none")
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without a lock")));
+    // Where nothing locks, the store holds a lock file that only one program can make
+    // instead, and removes it after.
     ForecastSettings::StoreApiKey(key);
     QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
+    QCOMPARE(filesIn(QFileInfo(file).path()), storedFiles);
+}
+
+void SettingsTest::waitsGivenUpLeaveNothing()
+{
+    // Behind a holder that does not go on, every wait given up ends all it started: no thread
+    // and no descriptor is left once it has returned (the task ends within its pause).
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    StoppedLockHolder holder(file);
+    const int threads = countIn("task");
+    const int descriptors = countIn("fd");
+    int stopped = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora2.settings.warning=false"));
+    for (int wait = 0; wait < 300; ++wait) {
+        try {
+            (void)SettingsFile::Store(file, QStringLiteral("Note"), QStringLiteral("x"), stopSoon);
+        } catch (const EAbort &) {
+            ++stopped;
+        }
+    }
+    QLoggingCategory::setFilterRules({});
+    QCOMPARE(stopped, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(countIn("task"), threads, 10000);
+    QCOMPARE(countIn("fd"), descriptors);
+    QCOMPARE(readFile(file), QByteArray("[General]\n"));
+}
+
+void SettingsTest::lockFileThatCannotBeOpened()
+{
+    // A lock file the program cannot open for writing (here a folder of that name, which stops
+    // root too) is as a home without locks: the setting is stored, and the log says why
+    // without a lock.
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    QVERIFY(QDir().mkdir(SettingsFile::LockFileName(file)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("without a lock: .the lock file .*velmora2\\.conf\\.lock "
+                                                           "cannot be opened: Is a directory")));
+    ForecastSettings::StoreApiKey(key);
+    QCOMPARE(ForecastSettings::Read().ForecastApiKey, key);
+    QVERIFY(QDir().rmdir(SettingsFile::LockFileName(file)));
+}
+
+void SettingsTest::taskThatCannotStartIsSaid()
+{
+    // Where no thread can start (the user's process limit), the store says so and why.
+    if (lockCalls().isEmpty())
+        QSKIP("threads start here; see the tests settings_*_locks");
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    qputenv("VELMORA2_THREADS", "refused");
+    const QString said = resultOf([] {
+        ForecastSettings::StoreApiKey(key);
+        return QString();
+    });
+    qunsetenv("VELMORA2_THREADS");
+    QCOMPARE(said,
+             QCoreApplication::applicationName()
+                 + QStringLiteral(" cannot start a task: Resource temporarily unavailable"));
+    QCOMPARE(readFile(file), QByteArray("[General]\n"));
+}
+
+void SettingsTest::locklessHomeKeepsCheckedValues()
+{
+    // Four programs store at once where nothing locks: a store may be refused (another's came
+    // between its write and its check), but every store that said it was stored is in the file.
+    if (lockCalls() != "none")
+        QSKIP("locks work here; see the test settings_no_locks");
+    const QString file = ForecastSettings::FileName();
+    writeFile(file, "[General]\n");
+    constexpr int writers = 4;
+    constexpr int rounds = 100;
+    QTemporaryDir reports;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < writers; ++writer) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QByteArray stored;
+            for (int round = 0; round < rounds; ++round) {
+                const QString name = QStringLiteral("W%1").arg(writer);
+                if (SettingsFile::Store(file, name, QString::number(round)).stored)
+                    stored += QByteArray::number(round) + '\n';
+            }
+            writeFile(reports.filePath(QString::number(writer)), stored);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children)
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+    const SettingsFile settings = SettingsFile::Read(file);
+    for (int writer = 0; writer < writers; ++writer) {
+        // Each writer stores one setting of its own, round after round: the last round it was
+        // told was stored is the value the file holds.
+        const QList<QByteArray> stored = readFile(reports.filePath(QString::number(writer))).split('\n');
+        if (stored.size() > 1)
+            QCOMPARE(settings.Value(QStringLiteral("W%1").arg(writer)), QString::fromLatin1(stored[stored.size() - 2]));
+    }
 }
 
 void SettingsTest::relativeFoldersIgnored()

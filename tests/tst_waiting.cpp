@@ -45,6 +45,7 @@ private Q_SLOTS:
     void jobExceptionReachesTheCaller();
     void pressWhileClickRunsNeverClicks_data();
     void pressWhileClickRunsNeverClicks();
+    void taskThatCannotStartIsSaid();
 };
 
 void WaitingTest::windowsLiveButIgnoreTheUser()
@@ -110,8 +111,7 @@ void WaitingTest::closingMainWindowEndsTheWait()
     const QTemporaryDir config;
     UseSettingsFolder(config.path());
     ForecastSettings::StoreApiKey(ForecastFixture::apiKey);
-    QVERIFY(
-        SettingsFile::Store(ForecastSettings::FileName(), QStringLiteral("ForecastHost"), service.Host()).isEmpty());
+    QVERIFY(SettingsFile::Store(ForecastSettings::FileName(), QStringLiteral("ForecastHost"), service.Host()).stored);
     const QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     Application->CreateForm(Form1);
@@ -280,6 +280,23 @@ void WaitingTest::pressWhileClickRunsNeverClicks()
     // The next press is the user's own, and clicks.
     button->click();
     QCOMPARE(clicks, 2);
+}
+
+void WaitingTest::taskThatCannotStartIsSaid()
+{
+    // Where no thread can start (the user's process limit, no memory for its stack), the click
+    // says so and why, and asks nothing.
+    if (!qgetenv("LD_PRELOAD").contains("lock_shim"))
+        QSKIP("threads start here; see the test waiting_without_threads");
+    ForecastFixture fixture;
+    qputenv("VELMORA2_THREADS", "refused");
+    fixture.Ask(QStringLiteral("Utrecht"));
+    qunsetenv("VELMORA2_THREADS");
+    QCOMPARE(fixture.Boxes(QMessageBox::Critical),
+             QStringList {QCoreApplication::applicationName()
+                          + QStringLiteral(" cannot start a task: Resource temporarily unavailable.")});
+    QVERIFY(fixture.service.Requests().isEmpty());
+    QVERIFY(!Busy::Active());
 }
 
 VELMORA2_TEST_MAIN(WaitingTest)

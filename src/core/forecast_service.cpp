@@ -88,8 +88,8 @@ QString serviceAndKey(const ForecastSettings &settings)
 void storeSetting(const QString &key, const QString &value, const QString &what, const TransferWait &wait)
 {
     const QString fileName = ForecastSettings::FileName();
-    if (const QString reason = SettingsFile::Store(fileName, key, value, wait); !reason.isEmpty())
-        throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, reason));
+    if (const SettingsFile::StoreResult result = SettingsFile::Store(fileName, key, value, wait); !result.stored)
+        throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, result.reason));
 }
 
 // Open-Meteo's place search for "place" or "place, narrowing". The service keeps its best
@@ -146,6 +146,8 @@ ForecastSettings ForecastSettings::Read()
     settings.ForecastApiKey = value(QStringLiteral("ForecastApiKey"), {});
 
     if (!IsUsableKey(settings.ForecastApiKey)) {
+        if (IsUsableKey(settings.ForecastApiKey.toLower()))
+            settings.KeyInCapitals = settings.ForecastApiKey.toLower();
         settings.UnusableKeyInFile = !settings.ForecastApiKey.isEmpty();
         settings.ForecastApiKey.clear();
     }
@@ -293,9 +295,18 @@ QString MaskKey(const QString &text, const QString &apiKey)
     return QString(text).replace(echo, QStringLiteral("********"));
 }
 
+namespace {
+QString folded(const QString &text)
+{
+    QString letters = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    letters.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
+    return letters;
+}
+} // namespace
+
 bool HoldsKey(const QString &text, const QString &apiKey)
 {
-    return MaskKey(text, apiKey) != text;
+    return !apiKey.isEmpty() && (MaskKey(text, apiKey) != text || folded(text).contains(folded(apiKey)));
 }
 
 QString OutsideText(const QString &text, const QString &apiKey)

@@ -36,6 +36,9 @@ struct ForecastSettings
     QString ForecastApiKey;
     /// Whether the file sets ForecastApiKey to something that is not a usable key.
     bool UnusableKeyInFile = false;
+    /// The file's key in lowercase where the file writes it in capitals: unusable as written,
+    /// but still the secret the user pasted; else empty.
+    QString KeyInCapitals;
     /// "TimeoutSeconds": how long one request may take in all (30 when not set; connecting
     /// takes at most 10 of them).
     std::chrono::seconds Timeout {30};
@@ -50,6 +53,9 @@ struct ForecastSettings
     /// Scheme and host of Open-Meteo's forecast, from "OpenMeteoHost" (read like ForecastHost;
     /// api.open-meteo.com when not set).
     QString OpenMeteoAddress;
+
+    /// The key that no place may carry to a service: ForecastApiKey, else KeyInCapitals.
+    const QString &KeyToWithhold() const { return ForecastApiKey.isEmpty() ? KeyInCapitals : ForecastApiKey; }
 
     /// Reads the settings. Raises an Exception naming the settings file when the file exists
     /// but cannot be read (see SettingsFile::Read), or the host, timeout or source is not usable.
@@ -115,7 +121,11 @@ bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result);
 /// case, percent-encoded, and with blanks or default-ignorable characters between its characters.
 QString MaskKey(const QString &text, const QString &apiKey);
 
-/// Whether `text` holds `apiKey` in any of the forms MaskKey masks; false for an empty key.
+/// Whether `text` holds `apiKey` in any of the forms MaskKey masks, or in any other form a
+/// person may paste: the two compared once folded (compatibility decomposition, so that
+/// fullwidth forms and accents come apart; case folding; every character that is neither a
+/// letter nor a digit left out: groups with hyphens, dots between characters). False for an
+/// empty key.
 bool HoldsKey(const QString &text, const QString &apiKey);
 
 /// A text from outside (the service's status line or message, a value of its answer) as it may

@@ -159,6 +159,11 @@ class Session:
         self.main = wait_for("the main window", lambda: window(self.app, "Velmora 2 - MVC"))
         self.temporary = temporary
 
+    def exit_code(self, timeout=60):
+        """The program's exit status once it has ended; the bound is generous, for a loaded
+        machine, and only ends a test whose program would not end."""
+        return self.program.wait(timeout=timeout)
+
     def print_tree(self):
         """Prints the program's accessibility tree, for a failure's report."""
         app = getattr(self, "app", None)
@@ -345,7 +350,7 @@ def run(session):
 
     # Closing the main window while the forecast shows ends the program with exit code 0.
     session.display.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=15)
+    code = session.exit_code()
     check(code == 0, f"exit code {code}")
 
     # Again, against an answer that takes a minute: while it is on its way the main window
@@ -376,7 +381,8 @@ def run(session):
     session.display.press_at_once(button)
     wait_for("the second request", lambda: len(session.answers_kept()) > kept + 1)
     session.display.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=10)
+    # Well before the minute the answer would take.
+    code = session.exit_code(timeout=30)
     check(code == 0, f"exit code {code} after closing during the wait")
 
     # A new user without a key: the first click offers "Zonder sleutel", which gives a forecast
@@ -401,7 +407,7 @@ def run(session):
         check("ForecastSource=open-meteo\n" in written.read(), "the choice is not in the settings file")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window-open-meteo.png")
     session.display.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=10)
+    code = session.exit_code()
     check(code == 0, f"exit code {code}")
 
 
@@ -431,7 +437,7 @@ def run_scaled(session):
                   f"at {scale}: {width} x {height} at {x}, {y} is not wholly on the screen")
         session.screenshot(title, f"forecast-window-{scale}x.png")
         session.display.close("Velmora 2 - MVC")
-        code = session.program.wait(timeout=15)
+        code = session.exit_code()
         check(code == 0, f"exit code {code}")
 
 
@@ -459,7 +465,7 @@ def run_new_user(session, program=None, folder=None, confirm_by_enter=False):
     with open(settings) as written:
         check(f"ForecastApiKey={session.key}\n" in written.read(), "the key is not in the settings file")
     session.display.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=15)
+    code = session.exit_code()
     check(code == 0, f"exit code {code}")
 
 
@@ -516,7 +522,7 @@ def run_wayland_windows(session):
     wait_for("the forecast window hidden by Escape", lambda: not wayland.mapped(title))
     wait_for("the main window focused again", lambda: wayland.focused("Velmora 2 - MVC"))
     wayland.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=15)
+    code = session.exit_code()
     check(code == 0, f"exit code {code}")
     with open(log, errors="replace") as written:
         parents = set(transient_parents(written.read()))
@@ -592,7 +598,7 @@ def run_wayland_scaled(session, scale):
         check(wayland.content(name)[2:] == size, f"at {scale}: {name} is {wayland.content(name)[2:]}, not {size}")
     session.screenshot(title, f"wayland-forecast-window-{scale}x.png")
     wayland.close("Velmora 2 - MVC")
-    code = session.program.wait(timeout=15)
+    code = session.exit_code()
     check(code == 0, f"exit code {code}")
 
 

@@ -5,27 +5,37 @@
 #include <QString>
 
 #include <chrono>
-#include <utility>
+#include <memory>
+
+class QLockFile;
 
 /// An exclusive lock on a lock file, so that one program at a time does what it guards; held
 /// while the FileLock lives, and released by the system when the program ends however it ends
 /// (no lock is ever left stale). It is flock(2) on a descriptor opened for reading and writing:
 /// on NFS, where flock is a byte-range lock, an exclusive lock needs a file open for writing.
+/// Where the file system cannot lock at all (ENOLCK, EOPNOTSUPP), it is a QLockFile beside it
+/// instead ("….held"): a file made only while none is there, naming the process that holds it,
+/// removed with the lock, and taken over once no such process runs on this machine (or after
+/// QLockFile's stale time).
 class FileLock
 {
 public:
     enum class State {
         Held, ///< this program holds the lock
-        Unsupported, ///< the file system cannot lock (ENOLCK, EOPNOTSUPP): nothing is held
-        Failed, ///< the lock file cannot be opened or made: see Error
+        NoLockFile, ///< the lock file cannot be opened for writing or made: see Error
+        Failed, ///< the lock call failed otherwise: see Error
         TimedOut, ///< another program held the lock for the whole bound
         Stopped, ///< the wait was asked to stop
     };
 
-    /// Takes the lock on `lockFileName`, made for the user alone when missing. When another
-    /// program holds it, waits in the kernel's queue (so that a holder's quick turns never keep
-    /// this waiter out) through `wait`, for at most `bound`. A wait that times out or stops
-    /// leaves the kernel's wait behind: it lets the lock go the moment it gets it.
+    /// Takes the lock on `lockFileName`, made for the user alone when missing. Every call into
+    /// the file system (the open and each try, any of which can take seconds on a network file
+    /// system whose lock manager is slow) runs on a task thread of its own, waited for through
+    /// `wait`, which keeps the windows live. While another program holds the lock, the task
+    /// tries again after pauses growing from 1 to 20 ms, for at most `bound`. The wait returns
+    /// at the bound or at a stop, even in the middle of a slow call: the task then ends as soon
+    /// as that call returns, and lets go of what it took. Raises an Exception when the task
+    /// cannot be started.
     static FileLock Take(const QString &lockFileName, std::chrono::milliseconds bound, const TransferWait &wait);
 
     FileLock(const FileLock &) = delete;
@@ -33,13 +43,15 @@ public:
     ~FileLock();
 
     State GetState() const { return state_; }
-    /// Why the lock is not held: the system's text for Unsupported and Failed, else empty.
+    /// Why the lock is not held: for NoLockFile (naming the lock file) and Failed the system's
+    /// text, else empty.
     const QString &Error() const { return error_; }
 
 private:
-    FileLock(State state, int fd, QString error) : state_(state), fd_(fd), error_(std::move(error)) {}
+    FileLock(State state, int fd, std::unique_ptr<QLockFile> held, QString error);
 
     State state_;
-    int fd_; ///< the lock file's descriptor while held, else -1
+    int fd_; ///< the lock file's descriptor while held by flock, else -1
+    std::unique_ptr<QLockFile> held_; ///< the lock file held where the file system cannot lock
     QString error_;
 };

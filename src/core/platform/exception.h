@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <system_error>
 
 /// The program's one exception family: a message a user can act on. The application object
 /// shows every Exception that escapes an event handler in its error box.
@@ -21,6 +22,11 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+/// The Exception for a thread the system would not start (at the user's process limit, or out
+/// of memory for its stack): "Velmora 2 cannot start a task: REASON", after the application's
+/// name.
+Exception TaskNotStarted(const std::system_error &error);
 
 /// The silent abort: it ends an event handler without a word to the user.
 class EAbort : public Exception

@@ -208,7 +208,8 @@ QString SettingsFile::LockFileName(const QString &fileName)
     return (folder.isEmpty() ? file.path() : folder) + u'/' + file.fileName() + QStringLiteral(".lock");
 }
 
-QString SettingsFile::Store(const QString &fileName, const QString &key, const QString &value, const TransferWait &wait)
+SettingsFile::StoreResult SettingsFile::Store(const QString &fileName, const QString &key, const QString &value,
+                                              const TransferWait &wait)
 {
     bool stopped = false;
     QString reason = [&]() -> QString {
@@ -222,9 +223,10 @@ QString SettingsFile::Store(const QString &fileName, const QString &key, const Q
         switch (lock.GetState()) {
         case FileLock::State::Held:
             break;
-        case FileLock::State::Unsupported:
-            qCWarning(lcSettings) << "storing" << key << "in" << fileName
-                                  << "without a lock: the file system cannot lock:" << lock.Error();
+        case FileLock::State::NoLockFile:
+            // The settings file itself may still be writable; a write that is not fails below
+            // with the settings file's own reason.
+            qCWarning(lcSettings) << "storing" << key << "in" << fileName << "without a lock:" << lock.Error();
             break;
         case FileLock::State::Failed:
             return lock.Error();
@@ -246,14 +248,10 @@ QString SettingsFile::Store(const QString &fileName, const QString &key, const Q
             return QStringLiteral("it reads back another value");
         if (QString written = file.Write(content); !written.isEmpty())
             return written;
-        // A second check, on what the disk now holds.
-        if (Read(fileName).Value(key) != value) {
-            if (before)
-                file.Write(*before);
-            else
-                QFile::remove(fileName);
+        // A second check, on what the disk now holds. The text was checked in memory, so another
+        // value there is another program's store, made at once where nothing locks: it is kept.
+        if (Read(fileName).Value(key) != value)
             return QStringLiteral("it reads back another value");
-        }
         return {};
     }();
     if (reason.isEmpty())
@@ -262,7 +260,7 @@ QString SettingsFile::Store(const QString &fileName, const QString &key, const Q
         qCWarning(lcSettings) << "cannot store" << key << "in" << fileName << ":" << reason;
     if (stopped)
         throw EAbort();
-    return reason;
+    return {reason.isEmpty(), reason};
 }
 
 QString SettingsFile::Write(const QByteArray &content) const

@@ -46,22 +46,30 @@ public:
     /// links, named after it with ".lock" added, so that every path to one file shares it.
     static QString LockFileName(const QString &fileName);
 
+    /// How a store ended.
+    struct StoreResult
+    {
+        bool stored = false;
+        QString reason; ///< why it was not stored; empty when it was
+    };
+
     /// Makes `value` the general setting `key` of the file `fileName`: rewrites each line that
     /// sets it, else adds one at the start of the general settings, checks in memory that the
     /// new text reads `value` back, replaces the file at once (through the file a link points
     /// to, the link kept; a hard link is replaced, not written through), readable and writable
-    /// by the user alone, then reads it back from the disk, putting the old text back when that
-    /// differs. Missing folders are made for the user alone. One store at a time: it holds the
-    /// lock on LockFileName (see FileLock) from reading to reading back, waiting for another
-    /// program's store through `wait` (empty: on this thread) for at most LockWaitMilliseconds;
-    /// where the file system cannot lock it stores without the lock, and logs so. Returns why
-    /// it failed, empty when stored: a value with a line end, or that would read back another
-    /// value; a file that would grow larger than MaxSize, or whose owner may not write it; a
-    /// lock not had in time; a write that failed. On failure the old file is unchanged and
-    /// nothing but the lock file is left beside it. Raises EAbort when `wait` was stopped
-    /// (nothing stored), and as Read does for a file that cannot be read.
-    static QString Store(const QString &fileName, const QString &key, const QString &value,
-                         const TransferWait &wait = {});
+    /// by the user alone, then reads it back from the disk. Missing folders are made for the
+    /// user alone. One store at a time: it holds the lock LockFileName (see FileLock) from
+    /// reading to reading back, taken through `wait` (empty: waited for on this thread), which
+    /// waits at most LockWaitMilliseconds for another program's store; where the lock file
+    /// cannot be opened for writing (a folder in its place, a file the user may not write), it
+    /// stores without the lock and logs so. Fails, saying why: a value with a line end, or that would read back another
+    /// value; a file that would grow larger than MaxSize, or whose owner may not write it; a lock not had in time; a
+    /// lock call that failed; a write that failed; a file that reads back another value once written (another program
+    /// stored at once without the lock: its store is kept). On every other failure the old file is unchanged; nothing
+    /// but the lock file is left beside it. Raises EAbort when `wait` was stopped (nothing stored), as Read does for a
+    /// file that cannot be read, and an Exception for a task that cannot start.
+    [[nodiscard]] static StoreResult Store(const QString &fileName, const QString &key, const QString &value,
+                                           const TransferWait &wait = {});
 
 private:
     struct Line

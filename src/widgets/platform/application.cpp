@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 #include <utility>
@@ -40,6 +41,8 @@ struct HeldMessage
     QString text;
 };
 QtMessageHandler passOn = nullptr;
+// Qt's own threads may log while the constructor runs.
+std::mutex heldMutex;
 std::vector<HeldMessage> heldMessages;
 
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -48,6 +51,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         std::fputs("no display: run Velmora 2 in a desktop session\n", stderr);
         ::_exit(1);
     }
+    const std::lock_guard lock(heldMutex);
     heldMessages.push_back({type, context.category, text});
 }
 
@@ -60,9 +64,14 @@ int &holdStartMessages(int &argc)
 void passOnStartMessages()
 {
     qInstallMessageHandler(passOn);
-    for (const HeldMessage &held : std::exchange(heldMessages, {})) {
-        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
-        qt_message_output(held.type, context, held.text);
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(heldMutex);
+        held = std::exchange(heldMessages, {});
+    }
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qt_message_output(message.type, context, message.text);
     }
 }
 } // namespace

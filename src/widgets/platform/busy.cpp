@@ -1,5 +1,7 @@
 #include "widgets/platform/busy.h"
 
+#include "core/platform/exception.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -110,17 +112,23 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
     std::exception_ptr failure;
     bool stopped = false;
     QEventLoop loop;
+    const auto work = [&](std::stop_token stop) {
+        try {
+            job(std::move(stop));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
     {
         // Declared after the loop, so joined before the loop is gone, also when this throws.
-        std::jthread worker([&](std::stop_token stop) {
-            try {
-                job(std::move(stop));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            ended = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        std::jthread worker;
+        try {
+            worker = std::jthread(work);
+        } catch (const std::system_error &e) {
+            throw TaskNotStarted(e);
+        }
         // Ends when the job has ended, at Escape, or at once when the application quits:
         // quitting ends every event loop of the thread.
         QEventLoop *const outer = std::exchange(waiting, &loop);

@@ -27,5 +27,6 @@ public:
 /// result is false; input that arrived meanwhile is dropped before the wait ends. The job must
 /// end within a few milliseconds of a stop being asked (a stop callback on its token runs on
 /// the asking thread, and can wake a wait); it must touch no widget. An exception thrown by
-/// the job is thrown again here, on the calling thread, once the job's thread has ended.
+/// the job is thrown again here, on the calling thread, once the job's thread has ended. Raises
+/// an Exception when the system will not start the thread.
 bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job);
