@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // While a forecast is on its way: the windows paint and timers run, but nothing the user does
 // reaches the program, and closing the main window ends it without a word.
 
@@ -289,13 +292,17 @@ void WaitingTest::taskThatCannotStartIsSaid()
     if (!qgetenv("LD_PRELOAD").contains("lock_shim"))
         QSKIP("threads start here; see the test waiting_without_threads");
     ForecastFixture fixture;
-    qputenv("VELMORA2_THREADS", "refused");
+    // A first click, while threads start, so that the stand-in has started all of its own.
     fixture.Ask(QStringLiteral("Utrecht"));
+    QCOMPARE(fixture.service.Requests().size(), 1);
+    fixture.boxes.boxes.clear();
+    qputenv("VELMORA2_THREADS", "refused");
+    fixture.Ask(QStringLiteral("Breda"));
     qunsetenv("VELMORA2_THREADS");
     QCOMPARE(fixture.Boxes(QMessageBox::Critical),
              QStringList {QCoreApplication::applicationName()
                           + QStringLiteral(" cannot start a task: Resource temporarily unavailable.")});
-    QVERIFY(fixture.service.Requests().isEmpty());
+    QCOMPARE(fixture.service.Requests().size(), 1);
     QVERIFY(!Busy::Active());
 }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #include "file_lock.h"
 
 #include "core/platform/exception.h"
@@ -39,18 +42,19 @@ struct LockTask
     bool opened = false; ///< the lock file was opened
 };
 
-// Tries `attempt` until it says it is done, after pauses growing from 1 to 20 ms, until the
-// deadline or until the waiting side gives up; returns whether it was done.
+// Tries `attempt` until it says it is done, every millisecond, until the deadline or until the
+// waiting side gives up; returns whether it was done. A try costs a system call; tried less
+// often, a waiter loses its turns to programs that store one setting after another (the lock
+// is free only between their stores), where the kernel's queue would have given it one.
 bool inTurns(LockTask &task, Clock::time_point deadline, const std::function<bool()> &attempt)
 {
-    for (auto pause = std::chrono::milliseconds(1);;) {
+    for (;;) {
         if (attempt())
             return true;
         std::unique_lock lock(task.mutex);
-        const auto next = std::min(Clock::now() + pause, deadline);
+        const auto next = std::min(Clock::now() + std::chrono::milliseconds(1), deadline);
         if (task.changed.wait_until(lock, next, [&] { return task.givenUp; }) || Clock::now() >= deadline)
             return false;
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 

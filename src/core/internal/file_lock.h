@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include "core/platform/transfer_wait.h"
@@ -32,7 +35,7 @@ public:
     /// the file system (the open and each try, any of which can take seconds on a network file
     /// system whose lock manager is slow) runs on a task thread of its own, waited for through
     /// `wait`, which keeps the windows live. While another program holds the lock, the task
-    /// tries again after pauses growing from 1 to 20 ms, for at most `bound`. The wait returns
+    /// tries again every millisecond, for at most `bound`. The wait returns
     /// at the bound or at a stop, even in the middle of a slow call: the task then ends as soon
     /// as that call returns, and lets go of what it took. Raises an Exception when the task
     /// cannot be started.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #include "json_tree.h"
 
 // RapidJSON's reader, because it hands over a number's text as it stands

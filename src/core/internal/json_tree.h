@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A JSON text read whole into a small tree that keeps every number's text exactly as written

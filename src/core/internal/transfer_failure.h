@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Inside the download: how a transfer that libcurl ended with an error becomes a result.
