@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The forecast binding against pugixml itself: loading a three-day document, and reading the
 // 22 values the forecast window shows (place name; day, condition number, code and text,
 // lowest and highest temperature and wind speed of three days); and folding a forty-step

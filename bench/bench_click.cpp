@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // One click, from the button to the forecast window filled, against fetching the same answer
 // from the same stand-in service with libcurl alone; the click's cost as the answer grows; and
 // the click of a free key (the daily forecast refused, the 3-hour one asked and folded) against

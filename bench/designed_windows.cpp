@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The second reference of the start-up benchmark: the program's two windows as they are
 // designed, built from Qt's own widgets and nothing else (no layer of ours, no document, no
 // accessibility of ours). Tahoma is registered from Wine's fonts as the program registers it,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The baseline for the start-up benchmark: the least Qt Widgets program, one window with a
 // line of text, as Qt's own "Hello world" has it.
 

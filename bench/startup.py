@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 """Start-up of the whole process: from its start to its main window shown on the X server, and
 on to the process ended after the window is closed, for Velmora 2, for the least Qt Widgets
 program of one window (the baseline) and for the program's two designed windows built of Qt's

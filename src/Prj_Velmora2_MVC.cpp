@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Velmora 2: a three-day weather forecast for a place the user types.
 
 #include "core/platform/exception.h"

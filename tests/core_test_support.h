@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What every test uses, the core's tests without a window too: fixtures, files, raised

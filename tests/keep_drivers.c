@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 /* Preloaded (LD_PRELOAD) into the Wayland session test. When the program ends, Mesa's EGL
  * unloads its DRI driver before LeakSanitizer looks, and the memory the driver still holds from
  * its own data then seems lost (in a module no longer known). The driver stays loaded; every

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 /* Lock calls and threads as homes other than the test machine's give them, for the settings
  * and key-dialog tests, preloaded (LD_PRELOAD) into the test program.
  * VELMORA2_LOCK_CALLS says how flock behaves:

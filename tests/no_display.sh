@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 # Started where there is no display, the program says so in one line and ends with status 1:
 # with no display named at all, and with one named that nobody serves.
 program="$1"

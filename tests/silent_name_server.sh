@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 # Runs a test program in a mount namespace of its own, where /etc/resolv.conf names a name
 # server on 127.0.0.2 that the test program itself starts and that never answers. Nothing
 # leaves the machine. Needs root (unshare, mount); without it the test is skipped (exit 77).

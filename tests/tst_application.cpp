@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The application object: its title, the error box for exceptions escaping event handlers,
 // and the end of the event loop when the main window closes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The typed binding of the forecast document: every property, and the format's rules for
 // missing and malformed values.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The download without a window: a stop ends it at once, also while the server says nothing.
 
 #include "core/platform/download.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Folding the 3-hour forecast into days: which steps make which day, and what each day shows.
 
 #include "core/forecast_fold.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Which forecast a click asks: the daily one, the 3-hour one for a key the daily one refuses,
 // or the one the ForecastSource setting names; and the forecast window filled from either.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Answers, settings and files as an attacker would make them: what reaches a box is plain,
 // short and without the key, and nothing is written or read where it should not be.
 

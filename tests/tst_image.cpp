@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // How a picture is drawn into its box: stretched with its proportions, from the top-left.
 
 #include "core/platform/data_files.h"

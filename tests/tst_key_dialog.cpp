@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The key asked for on first use: the dialog, what it takes, and the settings file it writes.
 
 #include "forecast_fixture.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // A forecast without a key: Open-Meteo's answers turned into the daily document, and the click
 // that chooses "Zonder sleutel" and asks Open-Meteo through the stand-in.
 

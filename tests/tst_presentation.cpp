@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The whole job through the program's own code: a place typed, the button clicked, a real
 // HTTP request to the stand-in service on 127.0.0.1, and the forecast window as it is left.
 

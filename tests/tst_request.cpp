@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The forecast request: the URL the service receives, the download into a temporary file, and
 // every failure as the user sees it.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The settings file: one grammar for reading and for storing the key, exactly one file read,
 // links, permissions, and files that are not settings files at all.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The end of the program: closing the main window while the forecast window shows ends the
 // event loop, and the application object destroys its windows, the last created first.
 // A plain program rather than a Qt Test one, since it has to outlive its application object.

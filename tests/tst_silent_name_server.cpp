@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // A name server that never answers: the click still ends within TimeoutSeconds, and closing
 // the main window during the look-up ends the program within a second. Runs in a namespace
 // whose resolv.conf names the silent server that this test starts (silent_name_server.sh).

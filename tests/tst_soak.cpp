@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // A thousand clicks in a row through the real click handler against the demo service in a
 // process of its own, good answers mixed with every failure it can produce: no crash, no hang,
 // no growth of memory or open files, one temporary file for each click that reached the download.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The two windows as their descriptions lay them out, and how their controls behave.
 
 #include "main_mvc.h"

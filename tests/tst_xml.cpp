@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // The XML document layer beneath the binding: loading, lookups, options, interfaces, and
 // documents that are broken or hostile.
 

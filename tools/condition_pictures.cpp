@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Draws the condition pictures the forecast window shows: one 100 x 80 bitmap for each
 // condition number of the forecast service, by day and by night ("500d.bmp", "500n.bmp"), and
 // the same drawn at twice the size for scaled screens ("500d@2x.bmp").

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // A stand-in forecast service on 127.0.0.1, for trying the program without the internet or a key.
 
 #include "forecast_standin.h"

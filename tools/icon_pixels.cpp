@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Decodes the program's built-in icon, a PNG of 32 x 32 pixels, into the pixels the program
 // shows: 32-bit premultiplied ARGB words in the byte order of the machine that builds, row
 // after row. The program is built with them, so that its start decodes no PNG.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 """Velmora 2 as a person meets it: the built program in a real X or Wayland session, typed into
 with the keyboard, and read and pressed through the accessibility tree (AT-SPI) as a screen
 reader does, against the demo forecast service on 127.0.0.1.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 """The two display servers the desktop tests drive the program on, behind one small interface:
 what the program is started with, keys typed as the user types them, a window's title to find,
 focus, close and photograph it by.

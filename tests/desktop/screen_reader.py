@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 """Velmora 2 heard through a real screen reader: Debian's Orca, its speech going through
 Speech Dispatcher into a file instead of a synthesizer, the program driven from the keyboard
 only, as a blind user would.

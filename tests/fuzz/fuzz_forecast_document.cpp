@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 // Loads arbitrary bytes as a forecast answer and reads it the way the program does, as a daily
 // answer, as a 3-hour answer folded into days, and as Open-Meteo's place search and JSON
 // forecast turned into a daily document: every read of the forecast window

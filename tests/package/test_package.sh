@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+# SPDX-License-Identifier: MIT
 # The Debian package as a user meets it: built, its contents and dependencies checked, lintian
 # run on it, installed with dpkg, the installed program started from / in a real X session
 # (the key asked for on first use, a forecast with its pictures from the stand-in service),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the Velmora developers <velmora@velmora.nl>
+// SPDX-License-Identifier: MIT
+
 #include "core/platform/logging.h"
 
 Q_LOGGING_CATEGORY(lcProgram, "velmora2", QtWarningMsg)
