@@ -15,6 +15,7 @@
 #include "core/platform/xml_node.h"
 #include "key_dialog.h"
 #include "notify_window.h"
+#include "widgets/platform/accessibility.h"
 #include "widgets/platform/busy.h"
 #include "widgets/platform/label.h"
 #include "widgets/platform/message_box.h"
@@ -227,8 +228,9 @@ bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &
         ShowSystemError(DescribeFailure(Result, ApiKey, Asked));
         throw EAbort();
     case DownloadStatus::Cancelled:
-        // The user gave up on the request (Escape), or the program is ending: nothing more to
-        // tell or to show.
+        // The user gave up on the request (Escape), or the program is ending: nothing to show;
+        // a screen reader, whose user cannot see the busy pointer go, is told.
+        AnnounceToScreenReader(this, QStringLiteral("Weerbericht opvragen afgebroken"));
         throw EAbort();
     case DownloadStatus::HttpError:
     case DownloadStatus::TransferFailed:

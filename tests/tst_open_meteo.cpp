@@ -12,6 +12,7 @@
 #include "widgets/platform/label.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QPushButton>
 
@@ -128,6 +129,21 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void creditOnlyForOpenMeteo();
+    void creditOpensOnFirstEnter();
+};
+
+// Takes the addresses the program asks the desktop to open, in place of the browser.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
 };
 
 void OpenMeteoTest::everyCode_data()
@@ -611,6 +627,19 @@ void OpenMeteoTest::creditOnlyForOpenMeteo()
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     QCOMPARE(Form2->Caption(), QStringLiteral("Het Weer in Breda (demo)"));
     QVERIFY(Form2->lblCredit->isHidden());
+}
+
+void OpenMeteoTest::creditOpensOnFirstEnter()
+{
+    // Tab reaches the credit link, and the first Enter opens it.
+    ForecastFixture fixture;
+    writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
+    fixture.Ask(QStringLiteral("Utrecht"));
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    OpenedUrls opened;
+    Form2->lblCredit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form2->lblCredit, Qt::Key_Return);
+    QCOMPARE(opened.urls, QList<QUrl> {QUrl(QStringLiteral("https://open-meteo.com/"))});
 }
 
 VELMORA2_TEST_MAIN(OpenMeteoTest)

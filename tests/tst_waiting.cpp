@@ -8,10 +8,12 @@
 #include "forecast_fixture.h"
 #include "widgets/platform/busy.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -49,7 +51,23 @@ private Q_SLOTS:
     void pressWhileClickRunsNeverClicks_data();
     void pressWhileClickRunsNeverClicks();
     void taskThatCannotStartIsSaid();
+    void laterFiltersSeeKeysDuringWait();
 };
+
+namespace {
+// An application event filter installed after the program's, as the accessibility bridge
+// installs its own when a screen reader asks for keys: it counts the key presses it sees.
+class KeyWatcher : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        presses += event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+} // namespace
 
 void WaitingTest::windowsLiveButIgnoreTheUser()
 {
@@ -169,6 +187,13 @@ void WaitingTest::escapeCancelsTheWait()
     QVERIFY(Form2->isHidden());
     QVERIFY(!Busy::Active());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // A screen reader, whose user does not see the pointer change, is told: a notification of
+    // the application.
+    const auto *announcement = fixture.main.findChild<QLabel *>(QStringLiteral("announcement"));
+    QVERIFY(announcement);
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(announcement));
+    QCOMPARE(said->role(), QAccessible::Notification);
+    QCOMPARE(said->text(QAccessible::Name), QStringLiteral("Weerbericht opvragen afgebroken"));
     // The windows take input again, and the program asks again when told.
     QTest::keyClicks(fixture.main.edtwCity, QStringLiteral(" Centrum"));
     QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht Centrum"));
@@ -304,6 +329,27 @@ void WaitingTest::taskThatCannotStartIsSaid()
                           + QStringLiteral(" cannot start a task: Resource temporarily unavailable.")});
     QCOMPARE(fixture.service.Requests().size(), 1);
     QVERIFY(!Busy::Active());
+}
+
+void WaitingTest::laterFiltersSeeKeysDuringWait()
+{
+    // During a wait the windows lose the user's keys, but a filter installed after the program
+    // started (the accessibility bridge's, which hands them to the screen reader) sees them all.
+    ForecastFixture fixture;
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
+    fixture.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
+    KeyWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    QTimer::singleShot(300, [&] {
+        QVERIFY(Busy::Active());
+        QTest::keyClicks(fixture.main.edtwCity, QStringLiteral("xyz"));
+        QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
+    });
+    fixture.Ask(QStringLiteral("Utrecht"));
+    qApp->removeEventFilter(&watcher);
+    QCOMPARE(watcher.presses, 4);
+    QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht"));
 }
 
 VELMORA2_TEST_MAIN(WaitingTest)

@@ -274,6 +274,29 @@ def run(session, listener):
         check(noise not in opened, f"{noise!r} heard when the forecast opened: {opened!r}")
     print(f"heard when the forecast window opened: {opened!r}")
 
+    # 3. During a wait Orca still gets its keys: "where am I" (KP_Enter) answers; Escape gives
+    #    up on the wait, and that is said.
+    session.behave("slow")
+    kept = len(session.answers_kept())
+    session.display.focus("Velmora 2 - MVC")
+    wait_for("the main window focused", lambda: focused(button) or focused(place), HEARD_TIMEOUT)
+    if not focused(button):
+        session.display.key("Tab")
+    wait_for("the button focused for the wait", lambda: focused(button), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    press_enter(session, listener)
+    wait_for("the request", lambda: len(session.answers_kept()) > kept, HEARD_TIMEOUT)
+    listener.wait_quiet()
+    mark = listener.mark()
+    session.display.key("KP_Enter")
+    wait_for("'where am I' answered during the wait", lambda: listener.heard_since(mark).strip(), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    print(f"heard at 'where am I' during the wait: {listener.heard_since(mark)!r}")
+    mark = listener.mark()
+    session.display.key("Escape")
+    wait_for("Escape during the wait announced",
+             lambda: "Weerbericht opvragen afgebroken" in listener.heard_since(mark), HEARD_TIMEOUT)
+
 
 def inside(build):
     """The test itself, in its own process namespace, session bus and X server."""

@@ -5,6 +5,7 @@
 
 #include "core/platform/exception.h"
 #include "widgets/platform/accessibility.h"
+#include "widgets/platform/busy.h"
 #include "widgets/platform/form.h"
 #include "widgets/platform/message_box.h"
 
@@ -88,6 +89,7 @@ TApplication::TApplication(int &argc, char **argv)
     // Only closing the main window ends the program; the forecast window merely hides.
     setQuitOnLastWindowClosed(false);
     registerTahoma();
+    InstallInputDropper();
     InstallAccessibility();
     // Decided once, for the whole program: a write beyond the process's file size limit fails
     // with EFBIG, which the writer reports, instead of ending the program with SIGXFSZ.

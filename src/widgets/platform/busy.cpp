@@ -60,13 +60,14 @@ bool inModalWindow(QObject *receiver)
     return widget && widget->window() == modal;
 }
 
-// Drops the user's input to every window of the program but a modal one in front.
+// While a wait runs, drops the user's input to every window of the program but a modal one in
+// front.
 class InputDropper : public QObject
 {
 public:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (!isUserInput(event->type()) || inModalWindow(receiver))
+        if (depth == 0 || !isUserInput(event->type()) || inModalWindow(receiver))
             return false;
         // Escape stops the wait: the one key that the user can use to give up on it.
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && waiting)
@@ -75,19 +76,26 @@ public:
     }
 };
 
-InputDropper &dropper()
-{
-    static InputDropper instance;
-    return instance;
-}
+InputDropper *dropper = nullptr;
 } // namespace
+
+void InstallInputDropper()
+{
+    if (dropper)
+        return;
+    // A child of the application: it goes with it, and a later application gets its own.
+    dropper = new InputDropper;
+    dropper->setParent(QCoreApplication::instance());
+    QObject::connect(dropper, &QObject::destroyed, [] { dropper = nullptr; });
+    QCoreApplication::instance()->installEventFilter(dropper);
+}
 
 Busy::Busy()
 {
     // The count, the event filter and the cursor belong to the thread of the windows.
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    InstallInputDropper();
     if (depth++ == 0) {
-        QCoreApplication::instance()->installEventFilter(&dropper());
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         QGuiApplication::sync();
     }
@@ -95,10 +103,8 @@ Busy::Busy()
 
 Busy::~Busy()
 {
-    if (--depth == 0) {
+    if (--depth == 0)
         QGuiApplication::restoreOverrideCursor();
-        QCoreApplication::instance()->removeEventFilter(&dropper());
-    }
 }
 
 bool Busy::Active()

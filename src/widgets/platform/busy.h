@@ -6,6 +6,13 @@
 #include <functional>
 #include <stop_token>
 
+/// Installs, once, the application's event filter that drops the user's input while a Busy
+/// lives. The application installs it at start, before anything else filters its events: a
+/// filter installed later runs before it and so still sees every key, as the accessibility
+/// bridge's must, which passes keys on to a screen reader (its "where am I", say all and key
+/// echo work during a wait). A Busy installs it where nothing has.
+void InstallInputDropper();
+
 /// While a Busy lives, the program waits for something outside it: the busy cursor shows over
 /// its windows, and what the user does to them (keys, composed text, mouse buttons, the wheel,
 /// touch) is dropped, so that nothing the user does can start or change anything until the

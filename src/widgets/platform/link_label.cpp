@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QUrl>
 
 TLinkLabel::TLinkLabel(QWidget *parent) : QLabel(parent)
@@ -48,6 +49,15 @@ bool TLinkLabel::event(QEvent *event)
 {
     if (event->type() == QEvent::Show && !linked_)
         Link();
+    // Enter opens the link as soon as the label has the focus: Qt's label would first need a
+    // second Tab to select the link inside it, though a screen reader has said "link" already.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Open();
+            return true;
+        }
+    }
     return QLabel::event(event);
 }
 
