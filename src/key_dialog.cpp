@@ -115,8 +115,10 @@ void TKeyDialog::accept()
     ShowProblem(wrong);
     // Said at once and alone: the focus stays in the field, which has not changed for a screen
     // reader, so it would say nothing of its own.
+    // The key stays unselected: a screen reader's "where am I" spells a selected mask, bullet by
+    // bullet, before the field's description, which says what is wrong.
     AnnounceToScreenReader(this, wrong.spoken);
-    edtKey->selectAll();
+    edtKey->deselect();
     edtKey->setFocus();
 }
 

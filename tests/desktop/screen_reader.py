@@ -11,9 +11,9 @@ The user's own screen reader is left alone. The test runs its own Orca, without 
 in Orca 43 kills every Orca of the same user), in a session of its own (D-Bus, runtime folder,
 X display) and in a process namespace of its own (unshare --pid --mount-proc, as root or in a
 user namespace), where Orca does not see another Orca and so starts beside one. It signals no
-process it did not start. Beforehand it starts a bystander, an Orca in a session of its own
-outside the namespace, standing for the developer's, and checks that it is still alive
-afterwards. Where no process namespace can be made, it says why and is skipped (77).
+process it did not start. Beforehand it starts a bystander, an Orca in a session and a process
+namespace of its own, standing for the developer's, and checks that it is still alive
+afterwards; an Orca of the developer's own, outside any namespace, may run beside both. Where no process namespace can be made, it says why and is skipped (77).
 
 What is heard, on the two paths a user takes to the key dialog:
 - a key in the settings that is not usable: the dialog opens, and its name, its explanation and
@@ -220,7 +220,7 @@ def run(session, listener):
     listener.wait_quiet()
     dialog, _ = open_dialog()
     mark = listener.mark()
-    wrong = "qwxz"
+    wrong = "qwxz" * 8  # of a key's length, as a key pasted from the wrong place is
     session.display.type(wrong, delay=120)
     listener.wait_quiet()
     typed = listener.heard_since(mark)
@@ -242,6 +242,16 @@ def run(session, listener):
           f"the dialog was read again after Enter: {said!r}")
     reviewed = flat_review(session, listener)
     check(problem in reviewed, f"flat review does not find the problem line: {reviewed!r}")
+    # "Where am I" in the field says the reason soon: at most some 5 seconds of speech (about 75
+    # characters) before it, not the mask spelled bullet by bullet.
+    mark = listener.mark()
+    session.display.key("KP_Enter")
+    wait_for("the reason heard at 'where am I'", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    said = listener.heard_since(mark)
+    print(f"heard at 'where am I' after a wrong key: {said!r}")
+    before = said[:said.index(problem)]
+    check(len(before) <= 75, f"{len(before)} characters before the reason at 'where am I': {said!r}")
 
     # The right key typed over it: still nothing of it heard; then the forecast window opens
     # and its whole description is heard.
@@ -318,15 +328,15 @@ def inside(build):
 
 
 def bystander(folder):
-    """An Orca in a session of its own, standing for the user's: writes its process id into the
-    file "orca.pid" in `folder` once it speaks, then lives until its standard input closes."""
+    """An Orca in a session of its own, standing for the user's: makes the file "orca.ready" in
+    `folder` once it speaks, then lives until its standard input closes; the exit status says
+    whether that Orca was still running then (0) or had ended (3)."""
     listener = Listener(folder)
-    with open(os.path.join(folder, "orca.pid.new"), "w") as pid:
-        pid.write(str(listener.orca.pid))
-    os.rename(os.path.join(folder, "orca.pid.new"), os.path.join(folder, "orca.pid"))
+    open(os.path.join(folder, "orca.ready"), "w").close()
     sys.stdin.read()
+    running = listener.orca.poll() is None
     listener.stop()
-    return 0
+    return 0 if running else 3
 
 
 def namespace_command():
@@ -347,14 +357,6 @@ def session_command(runtime):
             "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"]
 
 
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
-    except OSError:
-        return False
-
-
 def outside(build):
     for program in ("orca", "speech-dispatcher", "unshare", "xvfb-run", "dbus-run-session"):
         if shutil.which(program) is None:
@@ -371,27 +373,29 @@ def outside(build):
         others = os.path.join(folder, "bystander")
         os.mkdir(others)
         script = os.path.abspath(__file__)
-        other = subprocess.Popen(session_command(runtimes[0]) + [sys.executable, script, "--bystander", others],
-                                 stdin=subprocess.PIPE)
+        # Each Orca in a process namespace of its own, the bystander's too: Orca refuses to start
+        # where it sees another of the same user, as the developer's own may be. When a
+        # namespace's first process ends, the kernel ends all that is left in it.
+        other = subprocess.Popen(unshare + session_command(runtimes[0]) + [sys.executable, script, "--bystander",
+                                                                           others], stdin=subprocess.PIPE)
         try:
-            pid = os.path.join(others, "orca.pid")
-            wait_for("the bystander Orca", lambda: os.path.exists(pid) or other.poll() is not None, HEARD_TIMEOUT)
-            if not os.path.exists(pid):
+            ready = os.path.join(others, "orca.ready")
+            wait_for("the bystander Orca", lambda: os.path.exists(ready) or other.poll() is not None, HEARD_TIMEOUT)
+            if not os.path.exists(ready):
                 print("screen reader: the bystander Orca did not start")
                 return 1
-            with open(pid) as file:
-                other_orca = int(file.read())
             status = subprocess.run(unshare + session_command(runtimes[1]) + [sys.executable, script, "--inside",
                                                                               build]).returncode
-            if not alive(other_orca):
-                print(f"screen reader: an Orca the test did not start (process {other_orca}) has ended")
-                status = status or 1
         finally:
             other.stdin.close()
             try:
-                other.wait(timeout=30)
+                bystander_status = other.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 other.kill()
+                bystander_status = None
+        if bystander_status != 0:
+            print("screen reader: an Orca the test did not start has ended, or did not end when told")
+            status = status or 1
     print("screen reader: 1 passed, 0 failed" if status == 0 else "screen reader: 0 passed, 1 failed")
     return status
 
