@@ -109,10 +109,10 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     const QString placeName = OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey);
     Form2->SetCaption(QStringLiteral("Het Weer in ") + placeName);
     Form2->lblCredit->setVisible(openMeteo);
-    // What a screen reader says of the whole window when it opens: a sentence a day, made as
-    // the rows are filled, after the place.
+    // What a screen reader says of the whole window when it opens, and reads by say all: a
+    // sentence a day, made as the rows are filled, after the place.
     QStringList description;
-    Form2->setAccessibleDescription(QString());
+    Form2->SetSpokenContent(QString());
 
     const DayRow rows[] = {
         {Form2->lblDay1, Form2->wImageDay1, Form2->lblwConDay1, Form2->lblwMinTempDay1, Form2->lblwMaxTempDay1,
@@ -162,7 +162,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));
     const QString country = countryNode ? OutsideText(countryNode->Text(), settings.ForecastApiKey) : QString();
     description.prepend(country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country);
-    Form2->setAccessibleDescription(description.join(QStringLiteral(". ")) + u'.');
+    Form2->SetSpokenContent(description.join(QStringLiteral(". ")) + u'.');
 }
 
 QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)

@@ -284,7 +284,7 @@ void HostileTest::serviceTextsMaskedAndCut()
                                         {QStringLiteral("wind"), Form2->lblwWindDay1->Caption()}};
     QCOMPARE(texts.value(where), shown);
     // What a screen reader reads of the window: masked and cut as well.
-    QStringList spoken {Form2->accessibleDescription()};
+    QStringList spoken {Form2->SpokenContent()};
     for (QWidget *label : Form2->findChildren<QLabel *>())
         spoken << label->accessibleName();
     for (const QString &text : spoken) {

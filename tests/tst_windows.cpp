@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -383,7 +384,7 @@ void WindowsTest::screenReaderOrder()
     QCOMPARE(labels.front().first->object(), main.lblCity);
 
     // The forecast window, which only shows, takes the focus itself when it opens: a screen
-    // reader then presents it (its name and description) and reviews it.
+    // reader then presents it and reviews it.
     TForm2 forecast;
     forecast.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&forecast));
@@ -393,6 +394,27 @@ void WindowsTest::screenReaderOrder()
     QCOMPARE(rows->child(1)->object(), forecast.lblwConDay1);
     for (int i = 0; i < rows->childCount(); ++i)
         QVERIFY(rows->child(i)->role() != QAccessible::Graphic);
+
+    // With its spoken content, that has the focus: a read-only text of no size, last in the
+    // reading order, that a screen reader says on opening and reads by say all.
+    forecast.hide();
+    const QString sentences
+        = QStringLiteral("Utrecht, NL. dinsdag, lichte regen, laagste temperatuur 1 graad Celsius.");
+    TForm2 spoken;
+    spoken.SetSpokenContent(sentences);
+    spoken.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&spoken));
+    auto *content = spoken.findChild<QLineEdit *>(QStringLiteral("spokenContent"));
+    QVERIFY(content);
+    QTRY_COMPARE(QApplication::focusWidget(), content);
+    QCOMPARE(content->size(), QSize(0, 0));
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(content);
+    QCOMPARE(said->role(), QAccessible::EditableText);
+    QVERIFY(said->state().readOnly);
+    QCOMPARE(said->textInterface()->text(0, said->textInterface()->characterCount()), sentences);
+    QAccessibleInterface *spokenWindow = QAccessible::queryAccessibleInterface(&spoken);
+    QCOMPARE(spokenWindow->child(spokenWindow->childCount() - 1)->object(), content);
+    QCOMPARE(spoken.SpokenContent(), sentences);
 }
 
 void WindowsTest::passwordFieldGivesNothingAway()

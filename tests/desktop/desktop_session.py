@@ -209,7 +209,8 @@ class Session:
         """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
         the condition (the picture is decorative), the lowest and highest temperature and the
         wind in Dutch words, numbers of the form `number` (a decimal comma); and the window's
-        description, a sentence a day without a colon."""
+        spoken content, a sentence a day without a colon, in a read-only text that has the focus
+        (what a screen reader says when the window opens, and reads by say all)."""
         forecast = wait_for("the forecast window", lambda: window(self.app, f"Het Weer in {re.escape(place)} \\(demo\\)"))
         wait_for("the forecast's rows", lambda: not any(name.startswith("lbl") for name in self.labels_of(forecast)))
         objects = list(forecast)[:15]
@@ -226,8 +227,11 @@ class Session:
             check(re.fullmatch(f"wind {number} meter per seconde", wind), f"wind {wind!r}")
             sentences.append(f"{weekday}, {condition}, {lowest}, {highest}, {wind}.")
         check(len({child.name for child in objects[0:15:5]}) == 3, "three different weekdays")
-        description = forecast.description
-        check(description == f"{place} (demo), NL. " + " ".join(sentences), f"description {description!r}")
+        content = wait_for("the forecast's spoken content", lambda: find(forecast, pyatspi.ROLE_TEXT))
+        check(content.getState().contains(pyatspi.STATE_READ_ONLY), "the spoken content is editable")
+        said = content.queryText().getText(0, -1)
+        check(said == f"{place} (demo), NL. " + " ".join(sentences), f"spoken content {said!r}")
+        check(not forecast.description, f"the window describes itself besides: {forecast.description!r}")
 
     def labels_of(self, forecast):
         return [child.name for child in forecast if child.getRole() == pyatspi.ROLE_LABEL]

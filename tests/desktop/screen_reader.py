@@ -264,7 +264,8 @@ def run(session, listener):
     press_enter(session, listener)
     forecast = wait_for("the forecast window", lambda: window(session.app, r"Het Weer in Utrecht \(demo\)"),
                           HEARD_TIMEOUT)
-    check(forecast.description, "the forecast window has no description")
+    content = wait_for("the forecast's spoken content", lambda: find(forecast, pyatspi.ROLE_TEXT), HEARD_TIMEOUT)
+    check(content.queryText().getText(0, -1), "the forecast window has no spoken content")
     wait_for("the forecast's description heard, three days",
                lambda: listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
     listener.wait_quiet()
@@ -283,6 +284,13 @@ def run(session, listener):
     for noise in ("¤", "mps", ":", "dubbele punt", "colon", "punt "):
         check(noise not in opened, f"{noise!r} heard when the forecast opened: {opened!r}")
     print(f"heard when the forecast window opened: {opened!r}")
+    # Say all (KP_Plus) reads the three days again.
+    mark = listener.mark()
+    session.display.key("KP_Add")
+    wait_for("say all reading the three days",
+             lambda: listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
+    listener.wait_quiet()
+    print(f"heard by say all: {listener.heard_since(mark)!r}")
 
     # 3. During a wait Orca still gets its keys: "where am I" (KP_Enter) answers; Escape gives
     #    up on the wait, and that is said.

@@ -34,8 +34,7 @@ private:
 };
 
 // What the lines that describe `control` say (see AccessibleDescribingLine): its description,
-// read when asked for, so that a change of it sends no event of its own (Orca 47 would speak
-// it, beside the announcement of a problem; Orca 43 cannot read the event Qt sends).
+// read when asked for; a change of it is told by DescriptionChanged.
 QString DescriptionOf(const QWidget *control)
 {
     QStringList said;
@@ -273,6 +272,12 @@ void InstallAccessibility()
     const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(maskSecrets);
     if (before != maskSecrets)
         passOn = before;
+}
+
+void DescriptionChanged(QWidget *control)
+{
+    QAccessibleEvent changed(control, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void AnnounceToScreenReader(QWidget *window, const QString &text)

@@ -9,10 +9,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
@@ -67,8 +69,32 @@ void TForm::Show()
     // A window that shows rather than asks (dynamic property "takesFocusItself") takes the
     // focus itself: a screen reader then presents the window, its name and description, and
     // reviews it, instead of staying with the window before.
-    if (property("takesFocusItself").toBool())
-        setFocus(Qt::ActiveWindowFocusReason);
+    if (property("takesFocusItself").toBool()) {
+        QWidget *focus = spokenContent_ ? static_cast<QWidget *>(spokenContent_) : this;
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm::SetSpokenContent(const QString &text)
+{
+    if (!spokenContent_) {
+        spokenContent_ = new QLineEdit(this);
+        spokenContent_->setObjectName(QStringLiteral("spokenContent"));
+        spokenContent_->setReadOnly(true);
+        spokenContent_->setFrame(false);
+        spokenContent_->setMaxLength(std::numeric_limits<int>::max());
+        spokenContent_->setGeometry(0, 0, 0, 0);
+        spokenContent_->show();
+        if (property("takesFocusItself").toBool())
+            spokenContent_->setFocus(Qt::OtherFocusReason);
+    }
+    spokenContent_->setText(text);
+    spokenContent_->setCursorPosition(0);
+}
+
+QString TForm::SpokenContent() const
+{
+    return spokenContent_ ? spokenContent_->text() : QString();
 }
 
 void TForm::OpenAtDesignedPlace()

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QPointer>
+
+class QLineEdit;
 #include <QWidget>
 
 /// Where a window of `size` designed at `designed` opens on a screen's available `area`:
@@ -36,8 +38,16 @@ public:
     /// there a window other than the main window is made a transient of the main window
     /// instead, and asks to be activated (xdg-activation). A window with the dynamic property
     /// "takesFocusItself" takes the focus itself, as a screen reader needs to present a window
-    /// that only shows.
+    /// that only shows: its spoken content, when it has one, else the window.
     void Show();
+
+    /// What a screen reader reads as the window's content: a read-only line of text of no size
+    /// (the window looks as designed), last in reading order, which a window that takes the
+    /// focus itself gives the focus. A screen reader says it when the window opens and reads
+    /// it by say all, also where it passes over a window's description (Orca 48, when the
+    /// window itself holds the focus) or finds no text among labels.
+    void SetSpokenContent(const QString &text);
+    QString SpokenContent() const;
 
     /// The controls in the order a screen reader reads them: those the window description
     /// names in its "readingOrder" list, then the others in the order they were made; without
@@ -61,4 +71,5 @@ private:
 
     QList<QPointer<QWidget>> readingOrder_;
     bool shown_ = false;
+    QLineEdit *spokenContent_ = nullptr;
 };
