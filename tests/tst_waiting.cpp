@@ -55,6 +55,21 @@ private Q_SLOTS:
 };
 
 namespace {
+// Asks for the forecast of Utrecht, whose answer would take a minute; 300 ms into the wait types
+// `typed` and then Escape, as the user does.
+void askAndGiveUp(ForecastFixture &fixture, const QString &typed = {})
+{
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
+    fixture.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
+    QTimer::singleShot(300, [&fixture, typed] {
+        QVERIFY(Busy::Active());
+        QTest::keyClicks(fixture.main.edtwCity, typed);
+        QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
+    });
+    fixture.Ask(QStringLiteral("Utrecht"));
+}
+
 // An application event filter installed after the program's, as the accessibility bridge
 // installs its own when a screen reader asks for keys: it counts the key presses it sees.
 class KeyWatcher : public QObject
@@ -170,16 +185,9 @@ void WaitingTest::closingMainWindowEndsTheWait()
 void WaitingTest::escapeCancelsTheWait()
 {
     ForecastFixture fixture;
-    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
-    fixture.main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
-    QTimer::singleShot(300, [&] {
-        QVERIFY(Busy::Active());
-        QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
-    });
     QElapsedTimer click;
     click.start();
-    fixture.Ask(QStringLiteral("Utrecht"));
+    askAndGiveUp(fixture);
     // The slow answer would take a minute; Escape ends the click at once, without a word (the
     // bound leaves room for a loaded machine).
     QVERIFY2(click.elapsed() < 10000, qPrintable(QString::number(click.elapsed())));
@@ -336,17 +344,9 @@ void WaitingTest::laterFiltersSeeKeysDuringWait()
     // During a wait the windows lose the user's keys, but a filter installed after the program
     // started (the accessibility bridge's, which hands them to the screen reader) sees them all.
     ForecastFixture fixture;
-    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::Slow);
-    fixture.main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&fixture.main));
     KeyWatcher watcher;
     qApp->installEventFilter(&watcher);
-    QTimer::singleShot(300, [&] {
-        QVERIFY(Busy::Active());
-        QTest::keyClicks(fixture.main.edtwCity, QStringLiteral("xyz"));
-        QTest::keyClick(fixture.main.edtwCity, Qt::Key_Escape);
-    });
-    fixture.Ask(QStringLiteral("Utrecht"));
+    askAndGiveUp(fixture, QStringLiteral("xyz"));
     qApp->removeEventFilter(&watcher);
     QCOMPARE(watcher.presses, 4);
     QCOMPARE(fixture.main.edtwCity->Text(), QStringLiteral("Utrecht"));
