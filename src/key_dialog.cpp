@@ -89,7 +89,6 @@ void TKeyDialog::ShowProblem(const Problem &problem)
 {
     lblProblem->setText(problem.shown);
     lblProblem->setAccessibleName(problem.spoken);
-    DescriptionChanged(edtKey);
     layout()->activate();
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }

@@ -34,7 +34,9 @@ private:
 };
 
 // What the lines that describe `control` say (see AccessibleDescribingLine): its description,
-// read when asked for; a change of it is told by DescriptionChanged.
+// read when asked for, so that a change of it sends no event of its own: Orca 48 speaks such an
+// event, so that the reason after a wrong key, announced already, would be said twice (Orca 43
+// does not read it).
 QString DescriptionOf(const QWidget *control)
 {
     QStringList said;
@@ -272,12 +274,6 @@ void InstallAccessibility()
     const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(maskSecrets);
     if (before != maskSecrets)
         passOn = before;
-}
-
-void DescriptionChanged(QWidget *control)
-{
-    QAccessibleEvent changed(control, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void AnnounceToScreenReader(QWidget *window, const QString &text)

@@ -21,10 +21,6 @@ class QWidget;
 ///   accessible description), not once more among the window's loose texts.
 void InstallAccessibility();
 
-/// Tells assistive technology that the description of `control` (what its describing lines
-/// say) has changed: a screen reader that keeps what it read first (Orca 48) reads it anew.
-void DescriptionChanged(QWidget *control);
-
 /// Says `text` to a screen reader at once and by itself: a notification of the application,
 /// shown by a label of no size in `window` (made on first use), which nothing shows on the
 /// screen. Said anew at each call, also for the same text.
