@@ -138,6 +138,10 @@ private Q_SLOTS:
     void objectsFoundByNameAreTheListed();
     void childClassesAsRegistered();
     void lookUpsFollowChanges();
+    void namesOverOneBufferAreTheirOwn();
+    void namespaceDeclarationsChangedCount_data();
+    void namespaceDeclarationsChangedCount();
+    void xmlPrefixWithoutDeclarations();
     void attributeReadsAgree_data();
     void attributeReadsAgree();
     void attributeReadAfterAddition();
@@ -512,6 +516,83 @@ void XmlTest::lookUpsFollowChanges()
         const QString made = QString::fromLatin1(name);
         QCOMPARE(children->Nodes(made)->NodeName(), made);
     }
+}
+
+void XmlTest::namesOverOneBufferAreTheirOwn()
+{
+    // Names that share one buffer, written over from one look-up to the next (QString's raw
+    // data, as a caller may pass them): each finds its own node, or none.
+    TXMLDocument document;
+    loadText(document, R"(<r p="1" q="2"><alpha/><gamma/></r>)");
+    const Ref<IXMLNodeList> children = document.DocumentElement()->ChildNodes();
+    const Ref<IXMLNodeList> attributes = document.DocumentElement()->AttributeNodes();
+    char16_t buffer[5];
+    const auto over = [&buffer](std::u16string_view text) {
+        std::copy(text.begin(), text.end(), buffer);
+        return QString::fromRawData(reinterpret_cast<const QChar *>(buffer), qsizetype(text.size()));
+    };
+    QCOMPARE(children->Nodes(over(u"gamma"))->NodeName(), QStringLiteral("gamma"));
+    QCOMPARE(children->Nodes(over(u"alpha"))->NodeName(), QStringLiteral("alpha"));
+    QVERIFY(!children->FindNode(over(u"delta")));
+    QCOMPARE(attributes->Nodes(over(u"p"))->Text(), QStringLiteral("1"));
+    QCOMPARE(attributes->Nodes(over(u"q"))->Text(), QStringLiteral("2"));
+}
+
+void XmlTest::namespaceDeclarationsChangedCount_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<bool>("foundBefore");
+    // In the child list of p:s (in urn:a) only children in urn:a count: a declaration changed
+    // through its attribute node, or made later through the attribute list, moves q:x out or in.
+    const QByteArray both = R"(<r xmlns:p="urn:a" xmlns:q="urn:a"><p:s><q:x>1</q:x></p:s></r>)";
+    QTest::newRow("SetText") << both << "SetText"
+                             << "urn:b" << true;
+    QTest::newRow("SetNodeValue") << both << "SetNodeValue"
+                                  << "urn:b" << true;
+    QTest::newRow("made through the attribute list")
+        << QByteArray(R"(<r xmlns:p="urn:a"><p:s><q:x>1</q:x></p:s></r>)") << "SetText"
+        << "urn:a" << false;
+    QTest::newRow("made in a document that declared none") << QByteArray("<r><s><q:x>1</q:x></s></r>") << "SetText"
+                                                           << "urn:a" << true;
+}
+
+void XmlTest::namespaceDeclarationsChangedCount()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, route);
+    QFETCH(QString, declared);
+    QFETCH(bool, foundBefore);
+    TXMLDocument document;
+    loadText(document, xml);
+    const Ref<IXMLNode> root = document.DocumentElement();
+    const Ref<IXMLNode> s = root->ChildNodes()->Nodes(0);
+    const Ref<IXMLNode> x = s->ChildNodes()->Nodes(0);
+    QCOMPARE(bool(s->ChildNodes()->FindNode(QStringLiteral("x"))), foundBefore);
+    const Ref<IXMLNode> declaration = root->AttributeNodes()->Nodes(QStringLiteral("xmlns:q"));
+    if (route == QLatin1String("SetNodeValue"))
+        declaration->SetNodeValue(Variant(declared));
+    else
+        declaration->SetText(declared);
+    QCOMPARE(x->NamespaceURI(), declared);
+    const bool inScope = s->NamespaceURI().isEmpty() || s->NamespaceURI() == declared;
+    QCOMPARE(s->ChildNodes()->FindNode(QStringLiteral("x")).get(), inScope ? x.get() : nullptr);
+    // A default namespace declared later puts the root in it.
+    root->AttributeNodes()->Nodes(QStringLiteral("xmlns"))->SetText(QStringLiteral("urn:d"));
+    QCOMPARE(root->NamespaceURI(), QStringLiteral("urn:d"));
+}
+
+void XmlTest::xmlPrefixWithoutDeclarations()
+{
+    // The prefix "xml" is bound by XML itself, also in a document that declares no namespace.
+    TXMLDocument document;
+    loadText(document, R"(<r xml:lang="nl"><xml:note/></r>)");
+    const Ref<IXMLNode> lang = document.DocumentElement()->AttributeNodes()->Nodes(QStringLiteral("xml:lang"));
+    QCOMPARE(lang->NamespaceURI(), QStringLiteral("http://www.w3.org/XML/1998/namespace"));
+    QCOMPARE(document.DocumentElement()->ChildNodes()->Nodes(0)->NamespaceURI(),
+             QStringLiteral("http://www.w3.org/XML/1998/namespace"));
+    QCOMPARE(document.DocumentElement()->NamespaceURI(), QString());
 }
 
 void XmlTest::attributeReadsAgree_data()

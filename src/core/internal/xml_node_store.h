@@ -17,6 +17,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <type_traits>
 #include <unordered_map>
@@ -121,6 +122,19 @@ struct XMLDocumentData
     XMLDocumentData &operator=(const XMLDocumentData &) = delete;
     /// Destroys the node objects, the last made first, then the DOM.
     ~XMLDocumentData();
+
+    /// Counts a namespace declaration made or changed (an "xmlns" or "xmlns:…" attribute): from
+    /// now on names are looked up with namespaces, and what lists found by name is forgotten.
+    void NamespaceDeclared()
+    {
+        namespaces = true;
+        ++changes;
+    }
+    /// Whether an attribute of this name declares a namespace.
+    static bool DeclaresNamespace(const char *name)
+    {
+        return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+    }
 
     /// One reference more or less to the document; the last Release deletes it.
     void AddRef() noexcept { ++references; }
@@ -341,22 +355,34 @@ private:
     /// What IndexOf, ObjectFor and FindAttribute (where the attributes stand) found lately: a
     /// property reads the same few names of a list again and again, each searched once while
     /// neither the entries (revision_) nor the document (changes, where a namespace declared
-    /// anywhere changes what a name means) change. A name is known by its text's address first;
-    /// the memo holds the text, so the address stays its.
+    /// anywhere changes what a name means) change. A name is known by its characters.
     struct Found
     {
-        QString name;
+        /// The name: where its caller's text was, looked at first (a property passes the same
+        /// literal again and again), and a copy of its characters, held in place, which decides
+        /// (a name may be a view of its caller's buffer, QString::fromRawData, which the caller
+        /// writes another name into). Longer names are not remembered.
+        const QChar *data = nullptr;
+        std::array<char16_t, 24> name;
+        qsizetype size = -1;
         Answer answer;
         unsigned revision = ~0u; ///< revision_ and the document's changes when it was found
         unsigned changes = ~0u;
+
+        /// Whether this is `other`, passed as it was then; the same characters at another place
+        /// are taken for another name (a search again, never a wrong answer).
+        bool Holds(const QString &other) const
+        {
+            const auto *text = reinterpret_cast<const char16_t *>(other.constData());
+            return data == other.constData() && size == other.size() && std::equal(text, text + size, name.data());
+        }
     };
     /// The slot that remembers `name` while nothing has changed, or -1.
     int SlotOf(const QString &name) const
     {
         for (size_t i = 0; i < found_.size(); ++i) {
             const Found &found = found_[i];
-            if (found.name.data_ptr().data() == name.data_ptr().data() && found.name.size() == name.size()
-                && found.revision == revision_ && found.changes == document().changes)
+            if (found.revision == revision_ && found.changes == document().changes && found.Holds(name))
                 return int(i);
         }
         return -1;
@@ -369,9 +395,13 @@ private:
     /// Keeps `answer` for `name`, in the next slot in turn.
     void Remember(const QString &name, const Answer &answer)
     {
+        if (name.size() > qsizetype(std::tuple_size_v<decltype(Found::name)>))
+            return;
         Found &slot = found_[nextFound_];
-        QString kept = name;
-        slot.name.swap(kept); // (the name held before goes with `kept`)
+        const auto *text = reinterpret_cast<const char16_t *>(name.constData());
+        std::copy(text, text + name.size(), slot.name.data());
+        slot.data = name.constData();
+        slot.size = name.size();
         slot.answer = answer;
         slot.revision = revision_;
         slot.changes = document().changes;

@@ -264,10 +264,13 @@ private:
     const ChildClasses *Made(const ChildClasses *before, const QString &tagName, NodeFactory factory,
                              const QString &namespaceURI)
     {
-        std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tagName, namespaceURI, factory}];
+        // Copies of the characters: the chain lives as long as the program, and a name may be a
+        // view of its caller's buffer (QString::fromRawData).
+        const QString tag(tagName.constData(), tagName.size());
+        const QString space(namespaceURI.constData(), namespaceURI.size());
+        std::unique_ptr<ChildClasses> &chain = chains_[Key {before, tag, space, factory}];
         if (!chain)
-            chain.reset(
-                new ChildClasses {before, tagName, namespaceURI, factory, tagName.toUtf8(), tagName.contains(u':')});
+            chain.reset(new ChildClasses {before, tag, space, factory, tag.toUtf8(), tag.contains(u':')});
         return chain.get();
     }
 
@@ -320,8 +323,7 @@ const ChildClasses *ExtendChildClasses(const ChildClasses *before, const QString
         return firstChildClasses(tagName, factory, namespaceURI);
     // The next object of a class registers with the same texts (its literals) as the one before.
     const ChildClasses *next = before->extended.load(std::memory_order_acquire);
-    if (next && next->factory == factory && sameData(next->tagName, tagName)
-        && sameData(next->namespaceURI, namespaceURI))
+    if (endsWith(next, tagName, factory, namespaceURI))
         return next;
     return extendAnew(before, tagName, factory, namespaceURI);
 }
@@ -335,8 +337,11 @@ ChildClassTable::ChildClassTable(std::initializer_list<Registration> registratio
 
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
 {
-    if (!document.namespaces)
-        return {};
+    // Without declarations only the prefix "xml" has a namespace, bound by XML itself.
+    if (!document.namespaces) {
+        const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : "";
+        return prefixPart(name) == "xml" ? namespaceOfPrefix(node, "xml") : QString();
+    }
     if (attribute) {
         // An attribute without a prefix is in no namespace, whatever its element's is.
         const QByteArray prefix = prefixPart(attribute.name());
@@ -419,13 +424,13 @@ void TXMLNodeList::BringUpToDate()
     };
     const unsigned additions = AdditionsHere();
     if (builtAt_ == notBuilt) {
-        // A first listing, or one after Relist, which reuses the entries' memory. Gathered
-        // first, in a buffer the thread keeps, so that the store, which never takes memory back,
-        // gives exactly what they need.
-        thread_local std::vector<Entry> gathered;
-        gathered.clear();
-        each([](const Entry &entry) { gathered.push_back(entry); });
-        entries_.assign(gathered.begin(), gathered.end());
+        // A first listing, or one after Relist, which reuses the entries' memory. Counted first,
+        // so that the store, which never takes memory back, gives exactly what they need.
+        size_t count = 0;
+        each([&count](const Entry &) { ++count; });
+        entries_.clear();
+        entries_.reserve(count);
+        each([this](const Entry &entry) { entries_.push_back(entry); });
         if (madeByName_)
             AdoptObjectsMadeByName();
         Touched();
@@ -663,6 +668,8 @@ int TXMLNodeList::AppendAttribute(const QByteArray &name)
         throw Exception(
             QStringLiteral("Cannot add attribute \"%1\" to \"%2\"").arg(QString::fromUtf8(name), owner_.NodeName()));
     entries_.push_back(AttributeEntry(node(), created));
+    if (XMLDocumentData::DeclaresNamespace(name.constData()))
+        document().NamespaceDeclared();
     Changed();
     return int(entries_.size() - 1);
 }
@@ -906,6 +913,8 @@ QString TXMLNode::Text()
 void TXMLNode::SetText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
+    if (attribute_ && XMLDocumentData::DeclaresNamespace(Attribute().name()))
+        document_->NamespaceDeclared();
     if (attribute_)
         Attribute().set_value(utf8.constData());
     else if (Node().type() == pugi::node_element)
@@ -936,11 +945,8 @@ Variant TXMLNode::GetAttribute(const QString &name)
 void TXMLNode::SetAttribute(const QString &name, const Variant &value)
 {
     const QByteArray utf8 = name.toUtf8();
-    if (utf8.startsWith("xmlns")) {
-        // Names may now mean other nodes: what the lists found by name is forgotten.
-        document_->namespaces = true;
-        ++document_->changes;
-    }
+    if (XMLDocumentData::DeclaresNamespace(utf8.constData()))
+        document_->NamespaceDeclared();
     pugi::xml_attribute a
         = NodeType() == TNodeType::Element ? Node().attribute(utf8.constData()) : pugi::xml_attribute();
     if (!a)
