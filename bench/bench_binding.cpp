@@ -191,6 +191,33 @@ void BM_Memory16Days_Pugixml(benchmark::State &state)
     }
 }
 
+// What the process holds after an answer of 4 MiB of tiny elements, all listed, and ten ordinary
+// clicks' documents, above the ten ordinary ones alone: nothing of the large one may stay.
+void BM_MemoryAfterLargeAnswer(benchmark::State &state)
+{
+    const QByteArray ordinary = sixteenDays();
+    const QByteArray large = "<weatherdata>" + QByteArray(4 << 20, 'x').replace("xxxx", "<a/>") + "</weatherdata>";
+    const auto tenClicks = [&] {
+        for (int click = 0; click < 10; ++click) {
+            TXMLDocument document;
+            document.LoadFromXML(ordinary);
+            readThroughBinding(document, state);
+        }
+    };
+    for (auto _ : state) {
+        tenClicks();
+        const long long alone = bytesInUse();
+        {
+            TXMLDocument document;
+            document.LoadFromXML(large);
+            benchmark::DoNotOptimize(document.DocumentElement()->ChildNodes()->Count());
+        }
+        tenClicks();
+        state.counters["held_MiB"] = double(bytesInUse() - alone) / (1 << 20);
+    }
+    state.counters["answer_bytes"] = double(large.size());
+}
+
 const QDateTime firstStep = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
 
 void BM_Fold_Program(benchmark::State &state)
@@ -315,6 +342,7 @@ BENCHMARK(BM_OpenMeteoToDaily_Program);
 BENCHMARK(BM_OpenMeteoToDaily_QJsonParse);
 BENCHMARK(BM_Memory16Days_Program)->Iterations(1);
 BENCHMARK(BM_Memory16Days_Pugixml)->Iterations(1);
+BENCHMARK(BM_MemoryAfterLargeAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDays_Binding)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllDays_Binding)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadWindOf4000Days_Binding)
