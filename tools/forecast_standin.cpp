@@ -115,14 +115,6 @@ struct ForecastStandIn::Private
     bool misbehave(const Orders &told, const httplib::Request &request, httplib::Response &response);
 };
 
-namespace {
-// The place's own today: the stand-in's places are an hour ahead of UTC.
-QDate placeToday(const QDateTime &now)
-{
-    return now.toUTC().addSecs(3600).date();
-}
-} // namespace
-
 const QMap<QString, ForecastStandIn::Behaviour> &ForecastStandIn::BehaviourNames()
 {
     static const QMap<QString, Behaviour> names = {
@@ -314,7 +306,7 @@ void ForecastStandIn::Private::answer(bool daily, const httplib::Request &reques
                              told.document.startsWith('{') ? "application/json" : "application/xml");
     } else if (daily) {
         const QByteArray xml
-            = ForecastXml(place, placeToday(told.now), count, units, params.value(QStringLiteral("lang")));
+            = ForecastXml(place, PlaceToday(told.now), count, units, params.value(QStringLiteral("lang")));
         response.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     } else if (units != QLatin1String("metric")) {
         response.status = 400;
@@ -351,7 +343,7 @@ bool ForecastStandIn::Private::misbehave(const Orders &told, const httplib::Requ
         response.set_content(std::string(5 << 20, ' ') + "<weatherdata/>", "application/xml");
         return true;
     case Behaviour::Truncated: {
-        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), placeToday(told.now),
+        const QByteArray xml = ForecastXml(QString::fromStdString(request.get_param_value("q")), PlaceToday(told.now),
                                            3, QStringLiteral("metric"), QStringLiteral("nl"));
         response.set_content(xml.left(xml.size() / 2).toStdString(), "application/xml");
         return true;

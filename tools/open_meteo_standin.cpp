@@ -152,6 +152,11 @@ QByteArray placeJson(const Place &place, PlaceDice &dice)
 }
 } // namespace
 
+QDate PlaceToday(const QDateTime &now)
+{
+    return now.toUTC().addSecs(3600).date();
+}
+
 OpenMeteoAnswer OpenMeteoSearch(const QMap<QString, QString> &params)
 {
     bool countOk = false;
@@ -206,8 +211,7 @@ OpenMeteoAnswer OpenMeteoForecast(const QMap<QString, QString> &params, const QD
     // Open-Meteo's codes, spread over the day's weather a Dutch winter may bring.
     static const int codes[]
         = {0, 1, 2, 3, 45, 48, 51, 53, 55, 56, 57, 61, 63, 65, 66, 67, 71, 73, 75, 77, 80, 81, 82, 85, 86, 95, 96, 99};
-    // The place's own today: the stand-in's places are an hour ahead of UTC.
-    const QDate today = now.toUTC().addSecs(3600).date();
+    const QDate today = PlaceToday(now);
     PlaceDice dice(params.value(QStringLiteral("latitude")) + u',' + params.value(QStringLiteral("longitude")) + u','
                    + today.toString(Qt::ISODate));
     QList<QByteArray> time, code, highest, lowest, wind;

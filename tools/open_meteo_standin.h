@@ -26,6 +26,9 @@ struct OpenMeteoAnswer
 /// left: no "results". A count outside 1 to 100: HTTP 400.
 OpenMeteoAnswer OpenMeteoSearch(const QMap<QString, QString> &params);
 
+/// The place's own today at `now`: the stand-in's places are an hour ahead of UTC.
+QDate PlaceToday(const QDateTime &now);
+
 /// The daily forecast for the query `params` (latitude, longitude, forecast_days, 0 to 16,
 /// default 7; else HTTP 400): days from the place's local today at `now`, weather codes spread
 /// over Open-Meteo's table, temperatures with one decimal and wind with two as the real service

@@ -40,6 +40,7 @@ struct LockTask
     std::unique_ptr<QLockFile> held; ///< where the file system cannot lock: the lock file held
     int error = 0; ///< errno of the open or the last try; EWOULDBLOCK: still held at the bound
     bool opened = false; ///< the lock file was opened
+    bool heldRefused = false; ///< where the file system cannot lock: the held file cannot be made
 };
 
 // Tries `attempt` until it says it is done, every millisecond, until the deadline or until the
@@ -65,6 +66,7 @@ void takeInTurn(const std::shared_ptr<LockTask> &task, const QString &lockFileNa
     int error = fd < 0 ? errno : 0;
     const bool opened = fd >= 0;
     std::unique_ptr<QLockFile> held;
+    bool heldRefused = false;
     if (opened) {
         inTurns(*task, deadline, [&] {
             do
@@ -78,9 +80,10 @@ void takeInTurn(const std::shared_ptr<LockTask> &task, const QString &lockFileNa
         // process that holds it, as QLockFile makes it.
         ::close(std::exchange(fd, -1));
         held = std::make_unique<QLockFile>(lockFileName + QStringLiteral(".held"));
-        const bool taken
+        const bool ended
             = inTurns(*task, deadline, [&] { return held->tryLock(0) || held->error() != QLockFile::LockFailedError; });
-        error = taken && held->error() == QLockFile::NoError ? 0 : taken ? EACCES : EWOULDBLOCK;
+        heldRefused = ended && held->error() != QLockFile::NoError;
+        error = ended ? 0 : EWOULDBLOCK;
     }
     const std::lock_guard lock(task->mutex);
     if (fd >= 0 && (error != 0 || task->givenUp))
@@ -88,9 +91,11 @@ void takeInTurn(const std::shared_ptr<LockTask> &task, const QString &lockFileNa
     if (task->givenUp)
         return; // a lock file held goes with `held`
     task->fd = fd;
-    task->held = error == 0 ? std::move(held) : nullptr;
+    if (error == 0 && !heldRefused)
+        task->held = std::move(held);
     task->error = error;
     task->opened = opened;
+    task->heldRefused = heldRefused;
     task->done = true;
     task->changed.notify_all();
 }
@@ -124,6 +129,8 @@ FileLock FileLock::Take(const QString &lockFileName, std::chrono::milliseconds b
             ::close(task->fd);
         return {State::Stopped, -1, {}, {}};
     }
+    if (task->heldRefused)
+        return {State::NoLockFile, -1, {}, QStringLiteral("the lock file %1.held cannot be made").arg(lockFileName)};
     if (task->error == 0)
         return {State::Held, task->fd, std::move(task->held), {}};
     if (task->error == EWOULDBLOCK)
@@ -134,8 +141,6 @@ FileLock FileLock::Take(const QString &lockFileName, std::chrono::milliseconds b
                 -1,
                 {},
                 QStringLiteral("the lock file %1 cannot be opened: %2").arg(lockFileName, reason)};
-    if (task->held || task->error == EACCES)
-        return {State::NoLockFile, -1, {}, QStringLiteral("the lock file %1.held cannot be made").arg(lockFileName)};
     return {State::Failed, -1, {}, reason};
 }
 

@@ -85,8 +85,6 @@ void TForm::SetSpokenContent(const QString &text)
         spokenContent_->setMaxLength(std::numeric_limits<int>::max());
         spokenContent_->setGeometry(0, 0, 0, 0);
         spokenContent_->show();
-        if (property("takesFocusItself").toBool())
-            spokenContent_->setFocus(Qt::OtherFocusReason);
     }
     spokenContent_->setText(text);
     spokenContent_->setCursorPosition(0);
