@@ -64,6 +64,11 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const Problem &problem)
     connect(buttons, &QDialogButtonBox::accepted, this, &TKeyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TKeyDialog::reject);
     connect(btnWithoutKey, &QPushButton::clicked, this, [this] { done(WithoutKey); });
+    // What was wrong with a typed key is no longer true of the next one.
+    connect(edtKey, &QLineEdit::textEdited, this, [this] {
+        if (problemOfTypedKey)
+            ShowProblem({});
+    });
 
     auto *field = new QFormLayout;
     // The field's label shows a colon, which a screen reader would read out as a word.
@@ -85,12 +90,17 @@ TKeyDialog::TKeyDialog(QWidget *Owner, const Problem &problem)
         ShowProblem(problem);
 }
 
-void TKeyDialog::ShowProblem(const Problem &problem)
+bool TKeyDialog::ShowProblem(const Problem &problem)
 {
+    const bool changed = lblProblem->accessibleName() != problem.spoken;
     lblProblem->setText(problem.shown);
     lblProblem->setAccessibleName(problem.spoken);
+    problemOfTypedKey = false;
     layout()->activate();
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    // The field's description is the line: a screen reader that keeps what it read of the field
+    // learns of the change (and speaks it, the field having the focus).
+    return changed && AccessibleDescriptionChanged(edtKey);
 }
 
 QString TKeyDialog::Key() const
@@ -112,12 +122,13 @@ void TKeyDialog::accept()
     const Problem wrong {QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens: de "
                                         "cijfers 0-9 en de letters a-f."),
                          QStringLiteral("Dit is geen bruikbare sleutel. ") + spokenRule};
-    ShowProblem(wrong);
-    // Said at once and alone: the focus stays in the field, which has not changed for a screen
-    // reader, so it would say nothing of its own.
+    // Said at once and alone: by the change of the focused field's description where a screen
+    // reader is told of it, else (also for the same reason again) announced.
+    if (!ShowProblem(wrong))
+        AnnounceToScreenReader(this, wrong.spoken);
+    problemOfTypedKey = true;
     // The key stays unselected: a screen reader's "where am I" spells a selected mask, bullet by
     // bullet, before the field's description, which says what is wrong.
-    AnnounceToScreenReader(this, wrong.spoken);
     edtKey->deselect();
     edtKey->setFocus();
 }

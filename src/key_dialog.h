@@ -17,10 +17,11 @@ class QPushButton;
 /// like the windows; a field that does not show what is typed; OK, "Zonder sleutel" and
 /// Annuleren (also Escape). OK closes the dialog only for a usable key, and otherwise says what
 /// is wrong, without repeating what was typed. What is wrong shows in a line below the field,
-/// and the dialog grows to show all of its text. A screen reader hears each thing once, in
-/// sentences without colons and without the settings file's path: opened, the dialog, its
-/// explanation, then the field with what is wrong as its description; after a wrong key, what
-/// is wrong at once and alone. Of what is typed it learns the length, never a character.
+/// and the dialog grows to show all of its text; what was wrong with a typed key goes when it is
+/// edited. A screen reader hears each thing once, in sentences without colons and without the
+/// settings file's path: opened, the dialog, its explanation, then the field with what is wrong
+/// as its description; after a wrong key, what is wrong at once and alone. Of what is typed it
+/// learns the length, never a character.
 class TKeyDialog : public QDialog
 {
     Q_OBJECT
@@ -62,7 +63,9 @@ public:
     static std::optional<Answer> Ask(QWidget *Owner, const Problem &problem = {});
 
 private:
-    void ShowProblem(const Problem &problem);
+    /// Shows `problem` below the field (none when empty); whether a screen reader was told of
+    /// the change as the field's description (and so speaks it).
+    bool ShowProblem(const Problem &problem);
 
     // Named as the object names they carry, by which tests find them.
     QLabel *lblExplanation;
@@ -70,4 +73,6 @@ private:
     QLabel *lblProblem;
     QDialogButtonBox *buttons;
     QPushButton *btnWithoutKey;
+    // Whether the line says what is wrong with the key as typed, rather than with the stored one.
+    bool problemOfTypedKey = false;
 };

@@ -5,6 +5,7 @@
 
 #include "forecast_fixture.h"
 #include "key_dialog.h"
+#include "widgets/platform/accessibility.h"
 #include "widgets/platform/busy.h"
 
 #include <QAccessible>
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void dialogKeepsItsWholeText();
     void whatAScreenReaderIsGiven_data();
     void whatAScreenReaderIsGiven();
+    void wrongKeySaidOnceEachTime();
+    void storedKeysProblemStaysWhileTyping();
     void unusableKeyInTheFileSaid_data();
     void unusableKeyInTheFileSaid();
     void refusedKeyOfferedForReplacing_data();
@@ -357,8 +360,7 @@ void KeyDialogTest::whatAScreenReaderIsGiven()
     // Each thing once, in sentences: the explanation and the problem without colons, dashes
     // between numbers or the settings file's path (spelled out symbol by symbol); the problem
     // as the key field's description and by a line that the field controls (so not once more
-    // among the dialog's loose texts), there from the start so that a review finds it at once;
-    // after a wrong key also announced, alone.
+    // among the dialog's loose texts), there from the start so that a review finds it at once.
     QFETCH(bool, wrongKeyTyped);
     QFETCH(QString, spoken);
     const QString file = ForecastSettings::FileName();
@@ -390,17 +392,79 @@ void KeyDialogTest::whatAScreenReaderIsGiven()
     QCOMPARE(controllers.size(), 1);
     QCOMPARE(controllers.front().first->object(), field->object());
 
-    // Announced after a wrong key only: a notification of the application, not of the dialog.
-    const auto *announcement = dialog.findChild<QLabel *>(QStringLiteral("announcement"));
-    QCOMPARE(announcement != nullptr, wrongKeyTyped);
-    if (announcement) {
+}
+
+namespace {
+// How often the program's announcements in `window` were shown, each one said anew.
+class AnnouncementsShown : public QObject
+{
+public:
+    int count = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("announcement"))
+            ++count;
+        return false;
+    }
+    // Watches what the window has now, as announcements are made in it on first use.
+    void Watch(QWidget *window)
+    {
+        for (QLabel *label : window->findChildren<QLabel *>())
+            label->installEventFilter(this);
+    }
+};
+} // namespace
+
+void KeyDialogTest::wrongKeySaidOnceEachTime()
+{
+    // After a wrong key a screen reader in the field is told the reason once: by the change of
+    // the field's description where the accessibility bridge tells it, else announced, alone,
+    // as a notification of the application; the same reason again changes no description, and
+    // is announced. An edit takes the reason away, shown and described, and says nothing.
+    TKeyDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *field = childNamed<QLineEdit>(&dialog, "edtKey");
+    auto *line = childNamed<QLabel>(&dialog, "lblProblem");
+    const QString reason
+        = QStringLiteral("Dit is geen bruikbare sleutel. Een sleutel heeft precies 32 tekens, de cijfers 0 tot 9 "
+                         "en de letters a tot f.");
+    const auto description = [field] { return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description); };
+    const int announcedAtFirst = DescriptionChangesAreTold() ? 0 : 1;
+    AnnouncementsShown announced;
+    QTest::keyClicks(field, QStringLiteral("geheim"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(description(), reason);
+    if (const auto *announcement = dialog.findChild<QLabel *>(QStringLiteral("announcement"))) {
         QAccessibleInterface *said = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(announcement));
         QCOMPARE(said->role(), QAccessible::Notification);
-        QCOMPARE(said->text(QAccessible::Name), spoken);
+        QCOMPARE(said->text(QAccessible::Name), reason);
         QCOMPARE(said->parent()->object(), qApp);
-        QVERIFY(announcement->isVisible());
         QCOMPARE(announcement->size(), QSize(0, 0));
     }
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("announcement")) != nullptr, announcedAtFirst == 1);
+    announced.Watch(&dialog);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(announced.count, 1);
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(description(), QString());
+    QCOMPARE(line->text(), QString());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(description(), reason);
+    QCOMPARE(announced.count, 1 + announcedAtFirst);
+    QVERIFY(line->text().contains(QLatin1String("geen bruikbare sleutel")));
+}
+
+void KeyDialogTest::storedKeysProblemStaysWhileTyping()
+{
+    // What is wrong with the stored key stays true while a new one is typed.
+    TKeyDialog dialog(nullptr, TKeyDialog::RefusedKeyProblem());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(childNamed<QLineEdit>(&dialog, "edtKey"), QStringLiteral("abc"));
+    QCOMPARE(childNamed<QLabel>(&dialog, "lblProblem")->text(), TKeyDialog::RefusedKeyProblem().shown);
 }
 
 void KeyDialogTest::unusableKeyInTheFileSaid_data()

@@ -7,9 +7,11 @@
 #include "core/platform/settings_file.h"
 #include "forecast_fixture.h"
 #include "widgets/platform/busy.h"
+#include "widgets/platform/modal_dialog.h"
 
 #include <QAccessible>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void pressWhileClickRunsNeverClicks();
     void taskThatCannotStartIsSaid();
     void laterFiltersSeeKeysDuringWait();
+    void dialogWaitsForTheWindowBeforeIt();
 };
 
 namespace {
@@ -353,4 +356,56 @@ void WaitingTest::laterFiltersSeeKeysDuringWait()
 }
 
 VELMORA2_TEST_MAIN(WaitingTest)
+namespace {
+// Closes a dialog as soon as it shows, and says how long after `since` started that was.
+class CloseWhenShown : public QObject
+{
+public:
+    explicit CloseWhenShown(const QElapsedTimer &since) : since_(since) {}
+    qint64 shownAfter = -1;
+    bool busyBefore = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            shownAfter = since_.elapsed();
+            QMetaObject::invokeMethod(static_cast<QDialog *>(watched), &QDialog::accept, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &since_;
+};
+} // namespace
+
+void WaitingTest::dialogWaitsForTheWindowBeforeIt()
+{
+    // A dialog asked for right after a window became active opens once that window has been
+    // active for a quarter of a second, input dropped meanwhile; one asked for later, at once.
+    WatchWindowActivation();
+    QWidget window;
+    QElapsedTimer activated;
+    window.show();
+    window.activateWindow();
+    activated.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QDialog dialog(&window);
+    CloseWhenShown closer(activated);
+    dialog.installEventFilter(&closer);
+    QTimer::singleShot(0, &window, [&closer] { closer.busyBefore = Busy::Active(); });
+    QCOMPARE(ExecOnScreen(dialog), int(QDialog::Accepted));
+    QVERIFY2(closer.shownAfter >= 250, qPrintable(QString::number(closer.shownAfter)));
+    QVERIFY(closer.busyBefore);
+    QVERIFY(!Busy::Active());
+
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(300);
+    // The first loop to turn is the dialog's own, not a wait's.
+    bool waited = true;
+    QTimer::singleShot(0, &window, [&waited] { waited = Busy::Active(); });
+    QCOMPARE(ExecOnScreen(dialog), int(QDialog::Accepted));
+    QVERIFY(!waited);
+}
+
 #include "tst_waiting.moc"

@@ -39,14 +39,25 @@ class X11:
         self.x = display.Display()
 
     def window(self, title):
-        """The top-level X window of this title, or None."""
-        for child in self.x.screen().root.query_tree().children:
-            try:
-                if child.get_wm_name() == title:
-                    return child
-            except error.BadWindow:
-                pass  # a window that has gone since the tree was read
-        return None
+        """The program's top-level X window of this title, or None; under a window manager it is
+        a child of the manager's frame."""
+        def named(windows, depth):
+            for child in windows:
+                try:
+                    if child.get_wm_name() == title:
+                        return child
+                    found = named(child.query_tree().children, depth - 1) if depth else None
+                    if found:
+                        return found
+                except error.BadWindow:
+                    pass  # a window that has gone since the tree was read
+            return None
+        return named(self.x.screen().root.query_tree().children, 1)
+
+    def managed(self):
+        """Whether a window manager runs on the display (it says so on the root window)."""
+        check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        return self.x.screen().root.get_full_property(check, X.AnyPropertyType) is not None
 
     def mapped(self, title):
         target = self.window(title)
@@ -56,8 +67,11 @@ class X11:
             return False
 
     def focus(self, title):
+        """Gives the window the focus, through the window manager where one runs, as a click on
+        the window or Alt+Tab does."""
         self.x.sync()
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window(title).id)], check=True)
+        how = "windowactivate" if self.managed() else "windowfocus"
+        subprocess.run(["xdotool", how, "--sync", str(self.window(title).id)], check=True)
 
     def type(self, text, delay=15):
         subprocess.run(["xdotool", "type", "--delay", str(delay), text], check=True)

@@ -15,15 +15,23 @@ process it did not start. Beforehand it starts a bystander, an Orca in a session
 namespace of its own, standing for the developer's, and checks that it is still alive
 afterwards; an Orca of the developer's own, outside any namespace, may run beside both. Where no process namespace can be made, it says why and is skipped (77).
 
-What is heard, on the two paths a user takes to the key dialog:
+The test runs as a blind user's desktop does: a window manager (openbox) gives the windows the
+focus, and another assistive tool listens to every key beside Orca. What is heard, on the paths a
+user takes to the key dialog:
 - a key in the settings that is not usable: the dialog opens, and its name, its explanation and
   the problem are each said once, without the settings file's path or colons, in under a third
   of what the previous release said (1,918 characters);
 - a new user, no key: a wrong key typed and Enter: the first thing said, within 2 seconds, is
   what is wrong (after the word for a notification at most), without the dialog read out
-  again; flat review finds the problem line;
-- on both, not one character of a typed key; then the forecast window's description when it
-  opens, its numbers with a decimal comma, without "¤", "mps" or a colon.
+  again; flat review finds the problem line; "where am I" says it within some 5 seconds of
+  speech;
+- a well-formed key that the service refuses: the reason of each of the two boxes that follow
+  is heard, once; then the dialog, opened again, says that the key was refused;
+- on all of them, not one character of a typed key; then, when the right key opens the
+  forecast window, its three days without a key press, its numbers with a decimal comma,
+  without "¤", "mps" or a colon; say all reads them again;
+- during a wait Orca still hears its keys ("where am I" answers), and Escape, which gives the
+  wait up, is announced.
 Waits are bounded by what is heard (Orca quiet, a text arrived), and generous: only the 2
 seconds to the reason are strict, as they are what the user meets.
 """
@@ -31,6 +39,7 @@ seconds to the reason are strict, as they are what the user meets.
 import argparse
 import os
 import re
+import secrets
 import shutil
 import subprocess
 import sys
@@ -253,25 +262,47 @@ def run(session, listener):
     reviewed = flat_review(session, listener)
     check(problem in reviewed, f"flat review does not find the problem line: {reviewed!r}")
     # "Where am I" in the field says the reason soon: at most some 5 seconds of speech (about 75
-    # characters) before it, not the mask spelled bullet by bullet. (Orca 48 keeps the field's
-    # description as it first read it, empty, and says no reason there yet: the one way to tell it
-    # of the change, the description's event, it speaks at once, so that the reason announced
-    # after the wrong key is said twice. Heard and printed there, not checked.)
+    # characters) before it, not the mask spelled bullet by bullet.
     mark = listener.mark()
     session.display.key("KP_Enter")
-    if ORCA_VERSION < 48:
-        wait_for("the reason heard at 'where am I'", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
+    wait_for("the reason heard at 'where am I'", lambda: problem in listener.heard_since(mark), HEARD_TIMEOUT)
     listener.wait_quiet()
     said = listener.heard_since(mark)
     print(f"heard at 'where am I' after a wrong key (Orca {ORCA_VERSION}): {said!r}")
-    if ORCA_VERSION < 48:
-        before = said[:said.index(problem)]
-        check(len(before) <= 75, f"{len(before)} characters before the reason at 'where am I': {said!r}")
+    before = said[:said.index(problem)]
+    check(len(before) <= 75, f"{len(before)} characters before the reason at 'where am I': {said!r}")
 
-    # The right key typed over it: still nothing of it heard; then the forecast window opens
-    # and its whole description is heard.
+    # 3. A well-formed key that the service refuses: the dialog closes, the box that says so is
+    #    heard, its reason once; OK, and the box that follows is heard too; back in the main
+    #    window, the button opens the dialog again, saying that the key was refused.
+    refused = secrets.token_hex(16)
     mark = listener.mark()
     session.display.key("ctrl+a")
+    session.display.type(refused, delay=120)
+    listener.wait_quiet()
+    typed += listener.heard_since(mark)
+    for title, reason in (("System Error", "The forecast service refused the key"),
+                          ("Velmora 2", "XML document")):
+        mark = listener.mark()
+        press_enter(session, listener)
+        wait_for(f"the box {title!r}", lambda: window(session.app, title), HEARD_TIMEOUT)
+        wait_for(f"the reason of the box {title!r} heard", lambda: reason in listener.heard_since(mark),
+                 HEARD_TIMEOUT)
+        listener.wait_quiet()
+        said = listener.heard_since(mark)
+        print(f"heard when the box {title!r} opened: {said!r}")
+        check(said.count(reason) == 1, f"the reason of the box {title!r} heard {said.count(reason)} times: {said!r}")
+    press_enter(session, listener)
+    wait_for("the boxes closed", lambda: window(session.app, "Velmora 2") is None, HEARD_TIMEOUT)
+    wait_for("the button focused after the boxes", lambda: focused(button), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    dialog, opened = open_dialog()
+    print(f"heard when the dialog opened for a refused key: {opened!r}")
+    check(opened.count("geweigerd") == 1, f"the refusal heard {opened.count('geweigerd')} times: {opened!r}")
+
+    # The right key: still nothing of it heard; then the forecast window opens and its whole
+    # description is heard.
+    mark = listener.mark()
     session.display.type(session.key, delay=120)
     listener.wait_quiet()
     typed += listener.heard_since(mark)
@@ -292,7 +323,7 @@ def run(session, listener):
     check(not [line for line in typed.splitlines() if len(line.strip()) == 1 and line.strip().isalnum()],
           f"typed characters were spoken: {typed!r}")
     heard = listener.heard().lower()
-    for piece in [wrong] + [session.key[i:i + 4] for i in range(0, 32, 4)]:
+    for piece in [wrong] + [key[i:i + 4] for key in (refused, session.key) for i in range(0, 32, 4)]:
         check(piece not in heard, f"part of a typed key was spoken: {piece!r}")
     # The forecast in Dutch words: numbers with a decimal comma, no symbols or colons.
     check(re.search(r"\d+,\d+ graden Celsius", opened), f"no decimal comma heard: {opened!r}")
@@ -307,7 +338,7 @@ def run(session, listener):
     listener.wait_quiet()
     print(f"heard by say all: {listener.heard_since(mark)!r}")
 
-    # 3. During a wait Orca still gets its keys: "where am I" (KP_Enter) answers; Escape gives
+    # 4. During a wait Orca still gets its keys: "where am I" (KP_Enter) answers; Escape gives
     #    up on the wait, and that is said.
     session.behave("slow")
     kept = len(session.answers_kept())
@@ -331,9 +362,28 @@ def run(session, listener):
              lambda: "Weerbericht opvragen afgebroken" in listener.heard_since(mark), HEARD_TIMEOUT)
 
 
+def key_listener(ready):
+    """Another assistive tool beside Orca: an AT-SPI client that listens to every key, with any
+    modifiers, and consumes none. Makes the file `ready` once it listens."""
+    pyatspi.Registry.registerKeystrokeListener(lambda event: False, mask=list(pyatspi.allModifiers()),
+                                               synchronous=False, preemptive=False)
+    open(ready, "w").close()
+    pyatspi.Registry.start()
+    return 0
+
+
 def inside(build):
-    """The test itself, in its own process namespace, session bus and X server."""
+    """The test itself, in its own process namespace, session bus and X server: there, as on a
+    desktop, a window manager (openbox) gives windows the focus, and another assistive tool
+    listens to the keys beside Orca."""
+    helpers = []
+    folder = tempfile.mkdtemp()
+    helpers.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     session = Session(os.path.abspath(build), None)
+    wait_for("the window manager", session.display.managed, HEARD_TIMEOUT)
+    ready = os.path.join(folder, "keys.ready")
+    helpers.append(subprocess.Popen([sys.executable, os.path.abspath(__file__), "--key-listener", ready]))
+    wait_for("the other key listener", lambda: os.path.exists(ready), HEARD_TIMEOUT)
     listener = None
     try:
         listener = Listener(session.folder.name)
@@ -347,6 +397,10 @@ def inside(build):
         session.end()
         if listener:
             listener.stop()
+        for helper in helpers:
+            helper.kill()
+            helper.wait()
+        shutil.rmtree(folder)
     return 0
 
 
@@ -381,7 +435,7 @@ def session_command(runtime):
 
 
 def outside(build):
-    for program in ("orca", "speech-dispatcher", "unshare", "xvfb-run", "dbus-run-session"):
+    for program in ("orca", "speech-dispatcher", "unshare", "xvfb-run", "dbus-run-session", "openbox"):
         if shutil.which(program) is None:
             print(f"screen reader: skipped: {program} is not installed")
             return 77
@@ -428,7 +482,10 @@ def main():
     parser.add_argument("build", nargs="?")
     parser.add_argument("--inside", action="store_true")
     parser.add_argument("--bystander")
+    parser.add_argument("--key-listener")
     arguments = parser.parse_args()
+    if arguments.key_listener:
+        return key_listener(arguments.key_listener)
     if arguments.bystander:
         return bystander(arguments.bystander)
     if arguments.inside:

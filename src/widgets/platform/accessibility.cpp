@@ -10,6 +10,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 
 namespace {
 // A window as a screen reader meets it: its controls in reading order.
@@ -34,9 +36,7 @@ private:
 };
 
 // What the lines that describe `control` say (see AccessibleDescribingLine): its description,
-// read when asked for, so that a change of it sends no event of its own: Orca 48 speaks such an
-// event, so that the reason after a wrong key, announced already, would be said twice (Orca 43
-// does not read it).
+// read when asked for; a change of it is told by AccessibleDescriptionChanged.
 QString DescriptionOf(const QWidget *control)
 {
     QStringList said;
@@ -289,4 +289,21 @@ void AnnounceToScreenReader(QWidget *window, const QString &text)
     // A notification is spoken when it shows: shown anew for each announcement.
     announcement->hide();
     announcement->show();
+}
+
+bool DescriptionChangesAreTold()
+{
+    // Until Qt 6.8 the AT-SPI bridge sends the object instead of its new description with the
+    // event, which a screen reader cannot speak (Orca 43 fails on it) and does not need: it
+    // keeps nothing of a description, and reads it anew when asked.
+    return QLibraryInfo::version() >= QVersionNumber(6, 8);
+}
+
+bool AccessibleDescriptionChanged(QWidget *control)
+{
+    if (!DescriptionChangesAreTold())
+        return false;
+    QAccessibleEvent changed(control, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    return true;
 }

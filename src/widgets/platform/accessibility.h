@@ -21,6 +21,17 @@ class QWidget;
 ///   accessible description), not once more among the window's loose texts.
 void InstallAccessibility();
 
+/// Tells assistive technology that what describes `control` has changed (a line that
+/// "describes" it, or its accessible description), where it needs telling: a screen reader
+/// that keeps what it read then reads it anew, and speaks it when `control` has its focus.
+/// Whether it was told so: DescriptionChangesAreTold().
+bool AccessibleDescriptionChanged(QWidget *control);
+
+/// Whether the accessibility bridge tells a screen reader of a control's new description (Qt's
+/// does from Qt 6.8 on); where it does not, a screen reader reads the description anew when
+/// asked, and a change that must be heard at once is announced.
+bool DescriptionChangesAreTold();
+
 /// Says `text` to a screen reader at once and by itself: a notification of the application,
 /// shown by a label of no size in `window` (made on first use), which nothing shows on the
 /// screen. Said anew at each call, also for the same text.

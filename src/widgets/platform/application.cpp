@@ -8,6 +8,7 @@
 #include "widgets/platform/busy.h"
 #include "widgets/platform/form.h"
 #include "widgets/platform/message_box.h"
+#include "widgets/platform/modal_dialog.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -91,6 +92,7 @@ TApplication::TApplication(int &argc, char **argv)
     registerTahoma();
     InstallInputDropper();
     InstallAccessibility();
+    WatchWindowActivation();
     // Decided once, for the whole program: a write beyond the process's file size limit fails
     // with EFBIG, which the writer reports, instead of ending the program with SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -154,4 +155,22 @@ bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job)
     if (failure)
         std::rethrow_exception(failure);
     return !stopped;
+}
+
+void WaitWithoutInput(const std::function<bool()> &settled, int timeoutMs)
+{
+    if (settled())
+        return;
+    InstallInputDropper();
+    ++depth;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (settled())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    --depth;
 }

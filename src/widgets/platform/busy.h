@@ -40,3 +40,8 @@ public:
 /// the job is thrown again here, on the calling thread, once the job's thread has ended. Raises
 /// an Exception when the system will not start the thread.
 bool RunWhileBusy(const std::function<void(std::stop_token stop)> &job);
+
+/// Lets this thread's event loop run until `settled` holds, checked every few milliseconds, or
+/// for at most `timeoutMs`: input is dropped as while busy, without the busy cursor. For the
+/// moments the program waits for the window system or a screen reader.
+void WaitWithoutInput(const std::function<bool()> &settled, int timeoutMs);

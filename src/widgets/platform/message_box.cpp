@@ -4,6 +4,7 @@
 #include "widgets/platform/message_box.h"
 
 #include "widgets/platform/application.h"
+#include "widgets/platform/modal_dialog.h"
 
 #include <utility>
 
@@ -25,7 +26,7 @@ void ShowMessageBox(const MessageBoxContent &content)
     // Texts of boxes can come from outside (a server's message): never let Qt take them for
     // rich text, which would render markup, load the images it names and show live links.
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ExecOnScreen(box);
 }
 
 void ShowMessage(const QString &text)
