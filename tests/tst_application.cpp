@@ -167,9 +167,12 @@ void ApplicationTest::boxShowsMarkupAsPlainText()
     const QString markup = QStringLiteral("<b>Warning</b> <img src=\"/dev/zero\"> <a href=\"file:///etc\">here</a>");
     Qt::TextFormat format = Qt::AutoText;
     QString shown;
-    QTimer::singleShot(0, [&] {
+    // Read once the box is up (it may open after a wait of its own).
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+        if (!box)
+            return;
         for (const QLabel *label : box->findChildren<QLabel *>()) {
             if (label->text() == markup) {
                 shown = label->text();
@@ -178,6 +181,7 @@ void ApplicationTest::boxShowsMarkupAsPlainText()
         }
         box->accept();
     });
+    reader.start(5);
     ShowMessageBox({QMessageBox::Warning, QStringLiteral("System Error"), markup, nullptr});
     SetMessageBoxRecorder(unexpected);
     QCOMPARE(format, Qt::PlainText);

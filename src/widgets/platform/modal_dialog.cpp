@@ -5,7 +5,7 @@
 
 #include "widgets/platform/busy.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -59,19 +59,15 @@ void WatchWindowActivation()
         return;
     // A child of the application: it goes with it, and a later application gets its own.
     clock = new ActivationClock;
-    clock->setParent(qApp);
-    qApp->installEventFilter(clock);
+    clock->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(clock);
 }
 
 int ExecOnScreen(QDialog &dialog)
 {
     WatchWindowActivation();
     const ActivationClock *const clock = activationClock();
-    WaitWithoutInput(
-        [clock] {
-            return QApplication::activeWindow() && (!clock->since.isValid() || clock->since.elapsed() >= settleMs);
-        },
-        1000);
+    WaitWithoutInput([clock] { return !clock->since.isValid() || clock->since.elapsed() >= settleMs; }, 1000);
     return dialog.exec();
 }
 

@@ -11,11 +11,11 @@ class QDialog;
 /// While a driver is installed the dialog is handed to it instead and nothing blocks.
 int ExecModal(QDialog &dialog);
 
-/// Runs `dialog` modally on the screen and returns its result. Opened right after another
-/// window closed, it opens once the window that became active then has been so for a quarter of
-/// a second (at most a second after it was asked for; input dropped meanwhile): a screen reader
-/// told of a new window before it has taken in the one active before it may leave the new one
-/// unsaid (Orca 43 does).
+/// Runs `dialog` modally on the screen and returns its result. Asked for within a quarter of a
+/// second of one of the program's windows becoming active (as the one a closed window leaves
+/// active does), it opens once that quarter has passed, input dropped meanwhile: a screen
+/// reader told of a new window before it has taken in the one active before it may leave the
+/// new one unsaid (Orca 43 does).
 int ExecOnScreen(QDialog &dialog);
 
 /// Installs, once, what tells ExecOnScreen when a window became active; the application does
