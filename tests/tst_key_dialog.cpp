@@ -395,23 +395,18 @@ void KeyDialogTest::whatAScreenReaderIsGiven()
 }
 
 namespace {
-// How often the program's announcements in `window` were shown, each one said anew.
+// How often the program's announcements were shown while it lives, each one said anew.
 class AnnouncementsShown : public QObject
 {
 public:
     int count = 0;
 
+    AnnouncementsShown() { qApp->installEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("announcement"))
             ++count;
         return false;
-    }
-    // Watches what the window has now, as announcements are made in it on first use.
-    void Watch(QWidget *window)
-    {
-        for (QLabel *label : window->findChildren<QLabel *>())
-            label->installEventFilter(this);
     }
 };
 } // namespace
@@ -432,7 +427,6 @@ void KeyDialogTest::wrongKeySaidOnceEachTime()
                          "en de letters a tot f.");
     const auto description = [field] { return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description); };
     const int announcedAtFirst = DescriptionChangesAreTold() ? 0 : 1;
-    AnnouncementsShown announced;
     QTest::keyClicks(field, QStringLiteral("geheim"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(description(), reason);
@@ -444,7 +438,7 @@ void KeyDialogTest::wrongKeySaidOnceEachTime()
         QCOMPARE(announcement->size(), QSize(0, 0));
     }
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("announcement")) != nullptr, announcedAtFirst == 1);
-    announced.Watch(&dialog);
+    AnnouncementsShown announced;
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(announced.count, 1);
 
