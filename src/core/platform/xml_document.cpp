@@ -3,7 +3,7 @@
 
 #include "core/platform/xml_document.h"
 
-#include "xml_node_store.h"
+#include "core/internal/xml_node_list.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -139,12 +139,20 @@ void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init);
 
-struct ChildClasses;
+/// A class registered for child elements, as the layer keeps it.
+struct ChildClass
+{
+    QString tagName; ///< as the table was given it; null for a registration made one by one
+    QByteArray tagUtf8; ///< the tag as the document writes names
+    NodeFactory factory;
+    QString namespaceURI; ///< empty: the parent's
+    bool prefixed; ///< whether the tag has a prefix
+};
 
 /// The classes a node class registers for its child elements, in the order it registers them:
-/// a class keeps one (a static of its AfterConstruction) and registers it for every object at
-/// one stroke with RegisterChildNodes, as the registrations one after another would register
-/// them. What they lead to is worked out once, when the table is made.
+/// a class keeps one (a static of its AfterConstruction, made once, thread-safely, by C++'s own
+/// static initialisation, of literal texts) and registers it for every object at one stroke
+/// with RegisterChildNodes, as the registrations one after another would register them.
 class ChildClassTable
 {
 public:
@@ -162,15 +170,17 @@ public:
 private:
     friend class TXMLNodeList;
 
-    std::vector<Registration> registrations_;
-    /// Where the registrations lead a node that has none.
-    const ChildClasses *fromNone_ = nullptr;
+    std::vector<ChildClass> classes_;
 };
 
 /// The platform's node object: a view of one DOM node that reads and writes the document on
 /// every call and keeps only its lists of child and attribute node objects. Node objects
 /// belong to their document: a reference to one counts for the whole document, which lives
 /// until the last reference to it or to any of its nodes goes.
+///
+/// Threads: a document, its nodes and its lists are used from one thread at a time (reads
+/// too: they make node objects and remember what they found); different documents may be used
+/// on different threads at once, as they share nothing but the node classes' tables.
 class TXMLNode : public virtual IXMLNode
 {
 public:
@@ -212,9 +222,7 @@ public:
 
     /// For node classes' properties: what Supports<I> gives for this node, its implementation
     /// of I as a counted reference or null, counted without a call through the interface (every
-    /// node object counts for its document alike). The answer to the last interface asked for
-    /// is kept: what a node implements is its class's, and a property asks the same again and
-    /// again.
+    /// node object counts for its document alike).
     template<class I>
     Ref<I> Query()
     {
@@ -276,7 +284,6 @@ private:
     /// The object made before this one by its parent's child list while that list was not
     /// listed yet (see TXMLNodeList::ObjectFor).
     TXMLNode *madeBefore_ = nullptr;
-    /// The identifier Query asked for last, by address, and the node's answer.
     const QUuid *queriedIid_ = nullptr;
     void *queried_ = nullptr;
 };
