@@ -364,9 +364,10 @@ def run(session, listener):
 
 def key_listener(ready):
     """Another assistive tool beside Orca: an AT-SPI client that listens to every key, with any
-    modifiers, and consumes none. Makes the file `ready` once it listens."""
+    modifiers, synchronously (the registry waits for its answer to each key, as it waits for
+    Orca's), and consumes none. Makes the file `ready` once it listens."""
     pyatspi.Registry.registerKeystrokeListener(lambda event: False, mask=list(pyatspi.allModifiers()),
-                                               synchronous=False, preemptive=False)
+                                               synchronous=True, preemptive=False)
     open(ready, "w").close()
     pyatspi.Registry.start()
     return 0
