@@ -103,6 +103,7 @@ private Q_SLOTS:
     void spokenNumbers();
     void screenReaderOrder();
     void passwordFieldGivesNothingAway();
+    void spokenContentToldOnceActive();
     void linkCanBePressed();
     void linkLaidOutWhenShown();
 };
@@ -479,6 +480,33 @@ void WindowsTest::passwordFieldGivesNothingAway()
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Sleutel"));
     QCOMPARE(accessible->text(QAccessible::Value), QString());
     QCOMPARE(accessible->text(QAccessible::Description), QString());
+}
+
+void WindowsTest::spokenContentToldOnceActive()
+{
+    // The sentences a window's content line says, filled in before its window is active, leave
+    // no text event of their own: the window's activation presents them, once. Changed while
+    // the window is active, they do leave.
+    TForm2 form;
+    form.SetSpokenContent(QString());
+    auto *line = form.findChild<QLineEdit *>(QStringLiteral("spokenContent"));
+    QVERIFY(line);
+    recordedTexts().clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::TextInserted)
+            recordedTexts() << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+    });
+    InstallAccessibility();
+    const QAccessible::UpdateHandler handling = QAccessible::installUpdateHandler(nullptr);
+    QAccessibleTextInsertEvent beforeShown(line, 0, QStringLiteral("zondag"));
+    handling(&beforeShown);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QAccessibleTextInsertEvent whileActive(line, 0, QStringLiteral("maandag"));
+    handling(&whileActive);
+    InstallAccessibility(); // as the program had it
+    QCOMPARE(recordedTexts(), QStringList {QStringLiteral("maandag")});
 }
 
 void WindowsTest::linkCanBePressed()

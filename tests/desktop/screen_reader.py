@@ -316,6 +316,7 @@ def run(session, listener):
                lambda: listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
     listener.wait_quiet()
     opened = listener.heard_since(mark)
+    check(opened.count("meter per seconde") == 3, f"the forecast not heard once when it opened: {opened!r}")
 
     # Nothing of either key, not even a single character echoed.
     # (Orca 47 says a mask for each character typed into a password field: that is no

@@ -59,7 +59,7 @@ QString masked(qsizetype length)
 
 // A field for a secret, as a screen reader meets it: a password field with its name, whose text
 // is its mask. The text events Qt's line edit sends carry the typed characters even in password
-// mode; they are masked on their way out (maskSecrets).
+// mode; they are masked on their way out (outgoing).
 class AccessiblePasswordField : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
@@ -219,7 +219,7 @@ QAccessibleInterface *describe(const QString &className, QObject *object)
 // Qt's own way on to the accessibility bridge, or the handler installed before this one.
 QAccessible::UpdateHandler passOn = nullptr;
 
-void maskSecrets(QAccessibleEvent *event);
+void outgoing(QAccessibleEvent *event);
 
 void forward(QAccessibleEvent *event)
 {
@@ -230,12 +230,22 @@ void forward(QAccessibleEvent *event)
     // Without a handler of its own QAccessible hands events to the bridge: let it, this once.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(maskSecrets);
+    QAccessible::installUpdateHandler(outgoing);
 }
 
-// Every text event of a password field leaves with the characters it carries masked.
-void maskSecrets(QAccessibleEvent *event)
+bool isTextChange(QAccessible::Event type)
 {
+    return type == QAccessible::TextInserted || type == QAccessible::TextRemoved || type == QAccessible::TextUpdated;
+}
+
+// Every event on its way to assistive technology: a password field's text events with the
+// characters they carry masked; a line told when its window is active, none of its text events
+// before.
+void outgoing(QAccessibleEvent *event)
+{
+    if (auto *widget = qobject_cast<QWidget *>(event->object()); widget && isTextChange(event->type())
+        && widget->property("toldWhenActive").toBool() && !widget->isActiveWindow())
+        return;
     if (!qobject_cast<TPasswordEdit *>(event->object())) {
         forward(event);
         return;
@@ -271,8 +281,8 @@ void maskSecrets(QAccessibleEvent *event)
 void InstallAccessibility()
 {
     QAccessible::installFactory(describe);
-    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(maskSecrets);
-    if (before != maskSecrets)
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(outgoing);
+    if (before != outgoing)
         passOn = before;
 }
 

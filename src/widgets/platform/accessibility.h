@@ -18,7 +18,10 @@ class QWidget;
 ///   around it (see AnnounceToScreenReader);
 /// - a widget whose dynamic property "describes" names another widget (a QWidget*) as a line
 ///   that the other controls: a screen reader then reads it with that widget (as its
-///   accessible description), not once more among the window's loose texts.
+///   accessible description), not once more among the window's loose texts;
+/// - a widget whose dynamic property "toldWhenActive" is true as one whose text changes are
+///   told only while its window is active: a screen reader that presents the window when it
+///   becomes active reads its text then, and not once more as a change made before.
 void InstallAccessibility();
 
 /// Tells assistive technology that what describes `control` has changed (a line that

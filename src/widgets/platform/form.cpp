@@ -84,6 +84,8 @@ void TForm::SetSpokenContent(const QString &text)
         spokenContent_->setFrame(false);
         spokenContent_->setMaxLength(std::numeric_limits<int>::max());
         spokenContent_->setGeometry(0, 0, 0, 0);
+        // Filled after the window shows: said by the window's activation, not once before it.
+        spokenContent_->setProperty("toldWhenActive", true);
         spokenContent_->show();
     }
     spokenContent_->setText(text);
