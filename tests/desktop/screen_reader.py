@@ -300,8 +300,8 @@ def run(session, listener):
     print(f"heard when the dialog opened for a refused key: {opened!r}")
     check(opened.count("geweigerd") == 1, f"the refusal heard {opened.count('geweigerd')} times: {opened!r}")
 
-    # The right key: still nothing of it heard; then the forecast window opens and its whole
-    # description is heard.
+    # The right key: still nothing of it heard; then the forecast window opens and its three
+    # days are heard, once.
     mark = listener.mark()
     session.display.type(session.key, delay=120)
     listener.wait_quiet()
@@ -378,16 +378,14 @@ def inside(build):
     """The test itself, in its own process namespace, session bus and X server: there, as on a
     desktop, a window manager (openbox) gives windows the focus, and another assistive tool
     listens to the keys beside Orca."""
-    helpers = []
-    folder = tempfile.mkdtemp()
-    helpers.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    helpers = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
     session = Session(os.path.abspath(build), None)
-    wait_for("the window manager", session.display.managed, HEARD_TIMEOUT)
-    ready = os.path.join(folder, "keys.ready")
-    helpers.append(subprocess.Popen([sys.executable, os.path.abspath(__file__), "--key-listener", ready]))
-    wait_for("the other key listener", lambda: os.path.exists(ready), HEARD_TIMEOUT)
     listener = None
     try:
+        wait_for("the window manager", session.display.managed, HEARD_TIMEOUT)
+        ready = os.path.join(session.folder.name, "keys.ready")
+        helpers.append(subprocess.Popen([sys.executable, os.path.abspath(__file__), "--key-listener", ready]))
+        wait_for("the other key listener", lambda: os.path.exists(ready), HEARD_TIMEOUT)
         listener = Listener(session.folder.name)
         run(session, listener)
     except Exception:
@@ -402,7 +400,6 @@ def inside(build):
         for helper in helpers:
             helper.kill()
             helper.wait()
-        shutil.rmtree(folder)
     return 0
 
 
