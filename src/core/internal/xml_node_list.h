@@ -84,7 +84,6 @@ public:
     /// Makes child elements named `tagName` in `namespaceURI` objects of the class `factory`
     /// makes, and lists the children anew when that changes the class.
     void Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI);
-    void Register(const ChildClass &registration);
     /// Registers the table's classes in its order: on a list without registrations by taking
     /// the table itself.
     void Register(const ChildClassTable &table);
@@ -136,6 +135,8 @@ private:
     /// document without namespaces is the one that counts for an element of exactly that name;
     /// else null.
     const ChildClass *UnprefixedRegistration(const QString &name) const;
+    /// Adds `registration` over those before it, unless it changes nothing.
+    void Register(const ChildClass &registration);
     /// Lists the children anew where some are listed or made: their classes have changed.
     void RegistrationsChanged();
     /// The last registration for which `counts` holds, the one-by-one ones first.

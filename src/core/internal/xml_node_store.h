@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
-#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
