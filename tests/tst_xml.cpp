@@ -77,10 +77,10 @@ public:
     void AfterConstruction() override
     {
         static const ChildClassTable children {
-            {QStringLiteral("a"), &CreateNode<TFirst>},
-            {QStringLiteral("a"), &CreateNode<TSecond>},
-            {QString::fromLatin1("b"), &CreateNode<TFirst>},
-            {QString::fromLatin1("b"), &CreateNode<TFirst>},
+            {"a", &CreateNode<TFirst>},
+            {"a", &CreateNode<TSecond>},
+            {"b", &CreateNode<TFirst>},
+            {"b", &CreateNode<TFirst>},
         };
         RegisterChildNodes(children);
     }
@@ -95,8 +95,8 @@ public:
         RegisterChildNode<TSecond>(QStringLiteral("b"));
         RegisterChildNode<TSecond>(QStringLiteral("c"));
         static const ChildClassTable children {
-            {QStringLiteral("a"), &CreateNode<TFirst>},
-            {QStringLiteral("c"), &CreateNode<TFirst>},
+            {"a", &CreateNode<TFirst>},
+            {"c", &CreateNode<TFirst>},
         };
         RegisterChildNodes(children);
     }
@@ -109,8 +109,8 @@ public:
     void AfterConstruction() override
     {
         static const ChildClassTable children {
-            {QStringLiteral("p:a"), &CreateNode<TFirst>},
-            {QStringLiteral("a"), &CreateNode<TSecond>},
+            {"p:a", &CreateNode<TFirst>},
+            {"a", &CreateNode<TSecond>},
         };
         RegisterChildNodes(children);
     }
@@ -456,10 +456,10 @@ void XmlTest::attributeTextOnlyOfElements()
     TXMLDocument document;
     loadText(document, R"(<r a="1">t</r>)");
     const Ref<IXMLNode> element = document.DocumentElement();
-    QCOMPARE(dynamic_cast<TXMLNode &>(*element.get()).AttributeText(QStringLiteral("a")), QStringLiteral("1"));
+    QCOMPARE(dynamic_cast<TXMLNode &>(*element.get()).AttributeText("a"), QStringLiteral("1"));
     auto &text = dynamic_cast<TXMLNode &>(*element->ChildNodes()->Nodes(0).get());
     for (int read = 0; read < 2; ++read) {
-        QCOMPARE(resultOf([&] { return text.AttributeText(QStringLiteral("a")); }),
+        QCOMPARE(resultOf([&] { return text.AttributeText("a"); }),
                  QStringLiteral("\"#text\" is not an element and has no attributes"));
     }
     QCOMPARE(element->XML().trimmed(), QStringLiteral("<r a=\"1\">t</r>"));
@@ -638,42 +638,47 @@ void XmlTest::attributeReadAfterAddition()
     QCOMPARE(plainTime->GetAttribute(QStringLiteral("day")).ToText(), QStringLiteral("c"));
 }
 
+// Names beyond short ASCII ones, as the first read of an attribute meets them.
+constexpr char longName[] = "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn";
+struct AttributeRow
+{
+    const char *row;
+    QByteArray attributes;
+    XMLName name;
+    const char *value;
+};
+const AttributeRow attributeRows[] = {
+    {"ASCII", R"(d="1" da="2")", "da", "2"},
+    {"not ASCII", "d\xc3\xa1g=\"3\"", "d\xc3\xa1g", "3"},
+    // (U+0141 is not "A" in the document's bytes, though its low byte is)
+    {"not ASCII, beside its low bytes", "dAg=\"0\" d\xc5\x81g=\"9\"", "d\xc5\x81g", "9"},
+    {"not ASCII, by local name", "x=\"0\" p:d\xc3\xa1g=\"4\"", "d\xc3\xa1g", "4"},
+    {"long", QByteArray("a=\"0\" ") + longName + "=\"5\"", longName, "5"},
+    {"long, by local name", QByteArray("p:") + longName + "=\"6\"", longName, "6"},
+    {"qualified, prefixed", R"(x="1" p:x="7")", "p:x", "7"},
+    {"qualified before local", R"(p:x="1" x="8")", "x", "8"},
+};
+
 void XmlTest::attributeTextByAnyName_data()
 {
-    // Names beyond short ASCII ones, as the first read of an attribute meets them.
-    const QByteArray longName(70, 'n');
-    QTest::addColumn<QByteArray>("attributes");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("value");
-    QTest::newRow("ASCII") << QByteArray(R"(d="1" da="2")") << QStringLiteral("da") << QStringLiteral("2");
-    QTest::newRow("not ASCII") << QByteArray("d\xc3\xa1g=\"3\"") << QStringLiteral("d\u00e1g") << QStringLiteral("3");
-    // (U+0141 is not "A" in the document's bytes, though its low byte is)
-    QTest::newRow("not ASCII, beside its low bytes")
-        << QByteArray("dAg=\"0\" d\xc5\x81g=\"9\"") << QStringLiteral("d\u0141g") << QStringLiteral("9");
-    QTest::newRow("not ASCII, by local name")
-        << QByteArray("x=\"0\" p:d\xc3\xa1g=\"4\"") << QStringLiteral("d\u00e1g") << QStringLiteral("4");
-    QTest::newRow("longer than most") << "a=\"0\" " + longName + "=\"5\"" << QString::fromLatin1(longName)
-                                      << QStringLiteral("5");
-    QTest::newRow("longer than most, by local name")
-        << "p:" + longName + "=\"6\"" << QString::fromLatin1(longName) << QStringLiteral("6");
-    QTest::newRow("qualified, prefixed") << QByteArray(R"(x="1" p:x="7")") << QStringLiteral("p:x")
-                                         << QStringLiteral("7");
-    QTest::newRow("qualified before local, ASCII")
-        << QByteArray(R"(p:x="1" x="8")") << QStringLiteral("x") << QStringLiteral("8");
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(attributeRows)); ++row)
+        QTest::newRow(attributeRows[row].row) << row;
 }
 
 void XmlTest::attributeTextByAnyName()
 {
-    QFETCH(QByteArray, attributes);
-    QFETCH(QString, name);
-    QFETCH(QString, value);
+    QFETCH(int, row);
+    const AttributeRow &attribute = attributeRows[row];
     TXMLDocument document;
-    loadText(document, "<e " + attributes + "/>");
+    loadText(document, "<e " + attribute.attributes + "/>");
     const Ref<IXMLNode> element = document.DocumentElement();
     auto *node = dynamic_cast<TXMLNode *>(element.get());
     QVERIFY(node);
     for (int read = 0; read < 2; ++read)
-        QCOMPARE(node->AttributeText(name), value);
+        QCOMPARE(node->AttributeText(attribute.name), QString::fromUtf8(attribute.value));
+    // The same as the attribute list gives by the name's text.
+    QCOMPARE(element->AttributeNodes()->Nodes(attribute.name.Text())->Text(), QString::fromUtf8(attribute.value));
 }
 
 QTEST_GUILESS_MAIN(XmlTest)

@@ -29,8 +29,11 @@ using Choose = std::function<int(int count)>;
 const char *const elementNames[] = {"a", "b", "p:a", "q:a", "p:b", "c"};
 const char *const attributeNames[] = {"x", "y", "p:x", "q:y", "xml:lang", "xmlns:p", "xmlns:q", "xmlns"};
 const char *const values[] = {"urn:1", "urn:2", "", "t"};
-// What is looked up among the children: the names above, and names that none has.
+// What is looked up among the children: the names above, and names that none has; the same as
+// a node class's properties name them.
 const char *const lookedUp[] = {"a", "b", "p:a", "q:a", "p:b", "c", "d", "r:a"};
+constexpr XMLName lookedUpLiterals[] = {"a", "b", "p:a", "q:a", "p:b", "c", "d", "r:a"};
+constexpr XMLName attributeLiterals[] = {"x", "y", "p:x", "q:y", "xml:lang", "xmlns:p", "xmlns:q", "xmlns"};
 
 template<size_t N>
 const char *pick(const Choose &choose, const char *const (&from)[N])
@@ -179,7 +182,7 @@ inline QString Step(TXMLDocument &document, const Choose &choose)
     const auto differs = [&](const QByteArray &what) {
         return QString::fromUtf8(what + " differs at " + element.name() + " in " + xml);
     };
-    switch (choose(6)) {
+    switch (choose(8)) {
     case 0: { // a child looked up
         const QByteArray name = pick(choose, lookedUp);
         if (indexIn(node->ChildNodes(), node->ChildNodes()->FindNode(QString::fromUtf8(name)))
@@ -222,6 +225,28 @@ inline QString Step(TXMLDocument &document, const Choose &choose)
         if (!element.first_child() || element.first_child().type() == pugi::node_element)
             node->AddChild(QString::fromUtf8(pick(choose, elementNames)));
         break;
+    case 6: { // a child read as a property reads it: the first of the name, else one made at the end
+        const int which = choose(int(std::size(lookedUp)));
+        const int index = modelFindChild(element, lookedUp[which]);
+        if (index < 0 && element.first_child().type() == pugi::node_pcdata)
+            break; // (a child made beside a text: no longer a document the model reads alike)
+        const IXMLNode *read = &dynamic_cast<TXMLNode &>(*node.get()).ChildNode(lookedUpLiterals[which]);
+        const Ref<IXMLNodeList> children = node->ChildNodes();
+        if (read != children->Nodes(index < 0 ? children->Count() - 1 : index).get())
+            return differs(QByteArray("the child read as a property, ") + lookedUp[which]);
+        break;
+    }
+    case 7: { // an attribute read as a property reads it: its value, else empty, made
+        const int which = choose(int(std::size(attributeNames)));
+        const int index = modelFindAttribute(element, attributeNames[which]);
+        pugi::xml_attribute a = element.first_attribute();
+        for (int i = 0; i < index; ++i)
+            a = a.next_attribute();
+        const QString read = dynamic_cast<TXMLNode &>(*node.get()).AttributeText(attributeLiterals[which]);
+        if (read != QString::fromUtf8(index < 0 ? "" : a.value()))
+            return differs(QByteArray("the attribute read as a property, ") + attributeNames[which]);
+        break;
+    }
     }
     return {};
 }

@@ -8,22 +8,22 @@
 // The ways a property reaches its node, each looked up anew on every call.
 namespace {
 template<class I>
-Ref<I> childElement(TXMLNode &node, const QString &tagName)
+Ref<I> childElement(TXMLNode &node, XMLName tagName)
 {
     return node.ChildNode(tagName).Query<I>();
 }
 
-QString textElement(TXMLNode &node, const QString &tagName)
+QString textElement(TXMLNode &node, XMLName tagName)
 {
     return node.ChildNode(tagName).Text();
 }
 
-void setTextElement(TXMLNode &node, const QString &tagName, const QString &value)
+void setTextElement(TXMLNode &node, XMLName tagName, const QString &value)
 {
     node.ChildNode(tagName).SetNodeValue(Variant(value));
 }
 
-QString textAttribute(TXMLNode &node, const QString &name)
+QString textAttribute(TXMLNode &node, XMLName name)
 {
     return node.AttributeText(name);
 }
@@ -46,7 +46,7 @@ std::optional<int> shortDecimal(const char *text)
     return negative ? -value : value;
 }
 
-int integerAttribute(TXMLNode &node, const QString &name)
+int integerAttribute(TXMLNode &node, XMLName name)
 {
     // The usual number read where it stands; any other text as a node's value reads as an
     // integer (empty text is the null variant).
@@ -73,10 +73,10 @@ Ref<IXMLweatherdataType> BindWeatherData(TXMLDocument *Doc)
 void TXMLweatherdataType::AfterConstruction()
 {
     static const ChildClassTable children {
-        {QStringLiteral("location"), &CreateNode<TXMLlocationType>},
-        {QStringLiteral("meta"), &CreateNode<TXMLmetaType>},
-        {QStringLiteral("sun"), &CreateNode<TXMLsunType>},
-        {QStringLiteral("forecast"), &CreateNode<TXMLforecastType>},
+        {"location", &CreateNode<TXMLlocationType>},
+        {"meta", &CreateNode<TXMLmetaType>},
+        {"sun", &CreateNode<TXMLsunType>},
+        {"forecast", &CreateNode<TXMLforecastType>},
     };
     RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
@@ -84,32 +84,32 @@ void TXMLweatherdataType::AfterConstruction()
 
 Ref<IXMLlocationType> TXMLweatherdataType::Location()
 {
-    return childElement<IXMLlocationType>(*this, QStringLiteral("location"));
+    return childElement<IXMLlocationType>(*this, "location");
 }
 
 QString TXMLweatherdataType::Credit()
 {
-    return textElement(*this, QStringLiteral("credit"));
+    return textElement(*this, "credit");
 }
 
 Ref<IXMLmetaType> TXMLweatherdataType::Meta()
 {
-    return childElement<IXMLmetaType>(*this, QStringLiteral("meta"));
+    return childElement<IXMLmetaType>(*this, "meta");
 }
 
 Ref<IXMLsunType> TXMLweatherdataType::Sun()
 {
-    return childElement<IXMLsunType>(*this, QStringLiteral("sun"));
+    return childElement<IXMLsunType>(*this, "sun");
 }
 
 Ref<IXMLforecastType> TXMLweatherdataType::Forecast()
 {
-    return childElement<IXMLforecastType>(*this, QStringLiteral("forecast"));
+    return childElement<IXMLforecastType>(*this, "forecast");
 }
 
 void TXMLweatherdataType::SetCredit(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("credit"), Value);
+    setTextElement(*this, "credit", Value);
 }
 
 // --- TXMLlocationType ---
@@ -117,7 +117,7 @@ void TXMLweatherdataType::SetCredit(const QString &Value)
 void TXMLlocationType::AfterConstruction()
 {
     static const ChildClassTable children {
-        {QStringLiteral("location"), &CreateNode<TXMLlocationType2>},
+        {"location", &CreateNode<TXMLlocationType2>},
     };
     RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
@@ -125,74 +125,74 @@ void TXMLlocationType::AfterConstruction()
 
 QString TXMLlocationType::Name()
 {
-    return textElement(*this, QStringLiteral("name"));
+    return textElement(*this, "name");
 }
 
 QString TXMLlocationType::Type()
 {
-    return textElement(*this, QStringLiteral("type"));
+    return textElement(*this, "type");
 }
 
 QString TXMLlocationType::Country()
 {
-    return textElement(*this, QStringLiteral("country"));
+    return textElement(*this, "country");
 }
 
 QString TXMLlocationType::Timezone()
 {
-    return textElement(*this, QStringLiteral("timezone"));
+    return textElement(*this, "timezone");
 }
 
 Ref<IXMLlocationType2> TXMLlocationType::Location()
 {
-    return childElement<IXMLlocationType2>(*this, QStringLiteral("location"));
+    return childElement<IXMLlocationType2>(*this, "location");
 }
 
 void TXMLlocationType::SetName(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("name"), Value);
+    setTextElement(*this, "name", Value);
 }
 
 void TXMLlocationType::SetType(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("type"), Value);
+    setTextElement(*this, "type", Value);
 }
 
 void TXMLlocationType::SetCountry(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("country"), Value);
+    setTextElement(*this, "country", Value);
 }
 
 void TXMLlocationType::SetTimezone(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("timezone"), Value);
+    setTextElement(*this, "timezone", Value);
 }
 
 // --- TXMLlocationType2 ---
 
 int TXMLlocationType2::Altitude()
 {
-    return integerAttribute(*this, QStringLiteral("altitude"));
+    return integerAttribute(*this, "altitude");
 }
 
 QString TXMLlocationType2::Latitude()
 {
-    return textAttribute(*this, QStringLiteral("latitude"));
+    return textAttribute(*this, "latitude");
 }
 
 QString TXMLlocationType2::Longitude()
 {
-    return textAttribute(*this, QStringLiteral("longitude"));
+    return textAttribute(*this, "longitude");
 }
 
 QString TXMLlocationType2::Geobase()
 {
-    return textAttribute(*this, QStringLiteral("geobase"));
+    return textAttribute(*this, "geobase");
 }
 
 int TXMLlocationType2::Geobaseid()
 {
-    return integerAttribute(*this, QStringLiteral("geobaseid"));
+    return integerAttribute(*this, "geobaseid");
 }
 
 void TXMLlocationType2::SetAltitude(int Value)
@@ -224,44 +224,44 @@ void TXMLlocationType2::SetGeobaseid(int Value)
 
 QString TXMLmetaType::Lastupdate()
 {
-    return textElement(*this, QStringLiteral("lastupdate"));
+    return textElement(*this, "lastupdate");
 }
 
 QString TXMLmetaType::Calctime()
 {
-    return textElement(*this, QStringLiteral("calctime"));
+    return textElement(*this, "calctime");
 }
 
 QString TXMLmetaType::Nextupdate()
 {
-    return textElement(*this, QStringLiteral("nextupdate"));
+    return textElement(*this, "nextupdate");
 }
 
 void TXMLmetaType::SetLastupdate(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("lastupdate"), Value);
+    setTextElement(*this, "lastupdate", Value);
 }
 
 void TXMLmetaType::SetCalctime(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("calctime"), Value);
+    setTextElement(*this, "calctime", Value);
 }
 
 void TXMLmetaType::SetNextupdate(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("nextupdate"), Value);
+    setTextElement(*this, "nextupdate", Value);
 }
 
 // --- TXMLsunType ---
 
 QString TXMLsunType::Rise()
 {
-    return textAttribute(*this, QStringLiteral("rise"));
+    return textAttribute(*this, "rise");
 }
 
 QString TXMLsunType::Set()
 {
-    return textAttribute(*this, QStringLiteral("set"));
+    return textAttribute(*this, "set");
 }
 
 void TXMLsunType::SetRise(const QString &Value)
@@ -279,10 +279,10 @@ void TXMLsunType::SetSet(const QString &Value)
 void TXMLforecastType::AfterConstruction()
 {
     static const ChildClassTable children {
-        {QStringLiteral("time"), &CreateNode<TXMLtimeType>},
+        {"time", &CreateNode<TXMLtimeType>},
     };
     RegisterChildNodes(children);
-    SetItemTag(QStringLiteral("time"));
+    SetItemTag("time");
     SetItemInterface(IXMLtimeType::IID);
     TXMLNodeCollection::AfterConstruction();
 }
@@ -307,13 +307,10 @@ Ref<IXMLtimeType> TXMLforecastType::InsertTime(int Index)
 void TXMLtimeType::AfterConstruction()
 {
     static const ChildClassTable children {
-        {QStringLiteral("symbol"), &CreateNode<TXMLsymbolType>},
-        {QStringLiteral("windDirection"), &CreateNode<TXMLwindDirectionType>},
-        {QStringLiteral("windSpeed"), &CreateNode<TXMLwindSpeedType>},
-        {QStringLiteral("temperature"), &CreateNode<TXMLtemperatureType>},
-        {QStringLiteral("pressure"), &CreateNode<TXMLpressureType>},
-        {QStringLiteral("humidity"), &CreateNode<TXMLhumidityType>},
-        {QStringLiteral("clouds"), &CreateNode<TXMLcloudsType>},
+        {"symbol", &CreateNode<TXMLsymbolType>},       {"windDirection", &CreateNode<TXMLwindDirectionType>},
+        {"windSpeed", &CreateNode<TXMLwindSpeedType>}, {"temperature", &CreateNode<TXMLtemperatureType>},
+        {"pressure", &CreateNode<TXMLpressureType>},   {"humidity", &CreateNode<TXMLhumidityType>},
+        {"clouds", &CreateNode<TXMLcloudsType>},
     };
     RegisterChildNodes(children);
     TXMLNode::AfterConstruction();
@@ -321,47 +318,47 @@ void TXMLtimeType::AfterConstruction()
 
 QString TXMLtimeType::Day()
 {
-    return textAttribute(*this, QStringLiteral("day"));
+    return textAttribute(*this, "day");
 }
 
 Ref<IXMLsymbolType> TXMLtimeType::Symbol()
 {
-    return childElement<IXMLsymbolType>(*this, QStringLiteral("symbol"));
+    return childElement<IXMLsymbolType>(*this, "symbol");
 }
 
 QString TXMLtimeType::Precipitation()
 {
-    return textElement(*this, QStringLiteral("precipitation"));
+    return textElement(*this, "precipitation");
 }
 
 Ref<IXMLwindDirectionType> TXMLtimeType::WindDirection()
 {
-    return childElement<IXMLwindDirectionType>(*this, QStringLiteral("windDirection"));
+    return childElement<IXMLwindDirectionType>(*this, "windDirection");
 }
 
 Ref<IXMLwindSpeedType> TXMLtimeType::WindSpeed()
 {
-    return childElement<IXMLwindSpeedType>(*this, QStringLiteral("windSpeed"));
+    return childElement<IXMLwindSpeedType>(*this, "windSpeed");
 }
 
 Ref<IXMLtemperatureType> TXMLtimeType::Temperature()
 {
-    return childElement<IXMLtemperatureType>(*this, QStringLiteral("temperature"));
+    return childElement<IXMLtemperatureType>(*this, "temperature");
 }
 
 Ref<IXMLpressureType> TXMLtimeType::Pressure()
 {
-    return childElement<IXMLpressureType>(*this, QStringLiteral("pressure"));
+    return childElement<IXMLpressureType>(*this, "pressure");
 }
 
 Ref<IXMLhumidityType> TXMLtimeType::Humidity()
 {
-    return childElement<IXMLhumidityType>(*this, QStringLiteral("humidity"));
+    return childElement<IXMLhumidityType>(*this, "humidity");
 }
 
 Ref<IXMLcloudsType> TXMLtimeType::Clouds()
 {
-    return childElement<IXMLcloudsType>(*this, QStringLiteral("clouds"));
+    return childElement<IXMLcloudsType>(*this, "clouds");
 }
 
 void TXMLtimeType::SetDay(const QString &Value)
@@ -371,24 +368,24 @@ void TXMLtimeType::SetDay(const QString &Value)
 
 void TXMLtimeType::SetPrecipitation(const QString &Value)
 {
-    setTextElement(*this, QStringLiteral("precipitation"), Value);
+    setTextElement(*this, "precipitation", Value);
 }
 
 // --- TXMLsymbolType ---
 
 int TXMLsymbolType::Number()
 {
-    return integerAttribute(*this, QStringLiteral("number"));
+    return integerAttribute(*this, "number");
 }
 
 QString TXMLsymbolType::Name()
 {
-    return textAttribute(*this, QStringLiteral("name"));
+    return textAttribute(*this, "name");
 }
 
 QString TXMLsymbolType::Var()
 {
-    return textAttribute(*this, QStringLiteral("var"));
+    return textAttribute(*this, "var");
 }
 
 void TXMLsymbolType::SetNumber(int Value)
@@ -410,17 +407,17 @@ void TXMLsymbolType::SetVar(const QString &Value)
 
 int TXMLwindDirectionType::Deg()
 {
-    return integerAttribute(*this, QStringLiteral("deg"));
+    return integerAttribute(*this, "deg");
 }
 
 QString TXMLwindDirectionType::Code()
 {
-    return textAttribute(*this, QStringLiteral("code"));
+    return textAttribute(*this, "code");
 }
 
 QString TXMLwindDirectionType::Name()
 {
-    return textAttribute(*this, QStringLiteral("name"));
+    return textAttribute(*this, "name");
 }
 
 void TXMLwindDirectionType::SetDeg(int Value)
@@ -442,12 +439,12 @@ void TXMLwindDirectionType::SetName(const QString &Value)
 
 QString TXMLwindSpeedType::Mps()
 {
-    return textAttribute(*this, QStringLiteral("mps"));
+    return textAttribute(*this, "mps");
 }
 
 QString TXMLwindSpeedType::Name()
 {
-    return textAttribute(*this, QStringLiteral("name"));
+    return textAttribute(*this, "name");
 }
 
 void TXMLwindSpeedType::SetMps(const QString &Value)
@@ -464,32 +461,32 @@ void TXMLwindSpeedType::SetName(const QString &Value)
 
 QString TXMLtemperatureType::Day()
 {
-    return textAttribute(*this, QStringLiteral("day"));
+    return textAttribute(*this, "day");
 }
 
 QString TXMLtemperatureType::Min()
 {
-    return textAttribute(*this, QStringLiteral("min"));
+    return textAttribute(*this, "min");
 }
 
 QString TXMLtemperatureType::Max()
 {
-    return textAttribute(*this, QStringLiteral("max"));
+    return textAttribute(*this, "max");
 }
 
 QString TXMLtemperatureType::Night()
 {
-    return textAttribute(*this, QStringLiteral("night"));
+    return textAttribute(*this, "night");
 }
 
 QString TXMLtemperatureType::Eve()
 {
-    return textAttribute(*this, QStringLiteral("eve"));
+    return textAttribute(*this, "eve");
 }
 
 QString TXMLtemperatureType::Morn()
 {
-    return textAttribute(*this, QStringLiteral("morn"));
+    return textAttribute(*this, "morn");
 }
 
 void TXMLtemperatureType::SetDay(const QString &Value)
@@ -526,12 +523,12 @@ void TXMLtemperatureType::SetMorn(const QString &Value)
 
 QString TXMLpressureType::Unit()
 {
-    return textAttribute(*this, QStringLiteral("unit"));
+    return textAttribute(*this, "unit");
 }
 
 QString TXMLpressureType::Value()
 {
-    return textAttribute(*this, QStringLiteral("value"));
+    return textAttribute(*this, "value");
 }
 
 void TXMLpressureType::SetUnit(const QString &Value)
@@ -548,12 +545,12 @@ void TXMLpressureType::SetValue(const QString &Value)
 
 int TXMLhumidityType::Value()
 {
-    return integerAttribute(*this, QStringLiteral("value"));
+    return integerAttribute(*this, "value");
 }
 
 QString TXMLhumidityType::Unit()
 {
-    return textAttribute(*this, QStringLiteral("unit"));
+    return textAttribute(*this, "unit");
 }
 
 void TXMLhumidityType::SetValue(int Value)
@@ -570,17 +567,17 @@ void TXMLhumidityType::SetUnit(const QString &Value)
 
 QString TXMLcloudsType::Value()
 {
-    return textAttribute(*this, QStringLiteral("value"));
+    return textAttribute(*this, "value");
 }
 
 int TXMLcloudsType::All()
 {
-    return integerAttribute(*this, QStringLiteral("all"));
+    return integerAttribute(*this, "all");
 }
 
 QString TXMLcloudsType::Unit()
 {
-    return textAttribute(*this, QStringLiteral("unit"));
+    return textAttribute(*this, "unit");
 }
 
 void TXMLcloudsType::SetValue(const QString &Value)

@@ -3,28 +3,23 @@
 
 #pragma once
 
-// Inside the XML layer: a document's store, which owns its parsed DOM and every node object and
-// node list made for it, allocated from one arena and destroyed together when the last
-// reference to the document or to any of its nodes goes; and the layer's handling of names.
-// Only the layer's own sources include this header.
+// Inside the XML layer: a document's store, which owns its DOM and every node object and list
+// made for it, destroyed together when the last reference to any of them goes; and the layer's
+// handling of names.
 
 #include "core/platform/xml_node.h"
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <array>
 #include <bit>
-#include <cstdint>
 #include <cstring>
 #include <memory_resource>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
-// pugixml's handles are one pointer to the node's (or attribute's) structure, passed by value
-// across the library's interface and so fixed by its ABI. pugixml being a shared library,
-// every conversion between a handle and its pointer is a call into it; these convert in place.
+// pugixml's handles are one pointer to the node's (or attribute's) structure, fixed by its ABI;
+// converting between them is a call into the shared library, these convert in place.
 static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct *)
               && std::is_trivially_copyable_v<pugi::xml_node>);
 static_assert(sizeof(pugi::xml_attribute) == sizeof(pugi::xml_attribute_struct *)
@@ -46,66 +41,23 @@ inline pugi::xml_attribute Handle(pugi::xml_attribute_struct *attribute)
     return std::bit_cast<pugi::xml_attribute>(attribute);
 }
 
-/// Memory handed out in turn from blocks and given back all at once, when the arena goes: 8 KB
-/// at first, each block twice the one before up to 64 KB, so that however large the document,
-/// no more than one block's worth stands unused.
-class NodeArena final : public std::pmr::memory_resource
-{
-public:
-    NodeArena() = default;
-    NodeArena(const NodeArena &) = delete;
-    NodeArena &operator=(const NodeArena &) = delete;
-    ~NodeArena() override;
-
-    /// `alignment` a power of two.
-    void *Allocate(size_t size, size_t alignment)
-    {
-        const std::uintptr_t at = (next_ + alignment - 1) & ~std::uintptr_t(alignment - 1);
-        if (at < next_ || at > end_ || end_ - at < size) // (wrapped round, or past the block)
-            return AllocateInNewBlock(size, alignment);
-        next_ = at + size;
-        return reinterpret_cast<void *>(at);
-    }
-
-private:
-    void *do_allocate(size_t size, size_t alignment) override
-    {
-        return Allocate(std::max<size_t>(size, 1), alignment); // (a null pointer is no allocation)
-    }
-    void do_deallocate(void *, size_t, size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
-    [[gnu::noinline]] void *AllocateInNewBlock(size_t size, size_t alignment);
-
-    static constexpr size_t firstBlock = 8 * 1024;
-    static constexpr size_t largestBlock = 64 * 1024;
-    struct Block
-    {
-        Block *before;
-    };
-    Block *last_ = nullptr;
-    std::uintptr_t next_ = 0; ///< where the current block's free room begins and ends
-    std::uintptr_t end_ = 0;
-    size_t nextBlock_ = firstBlock;
-};
-
 /// A parsed document, its options, and the node objects made for it.
 struct XMLDocumentData
 {
-    // Room for the node objects a click's reads make: the store takes no memory back.
-    XMLDocumentData() { objects.reserve(32); }
+    XMLDocumentData() { objects.reserve(32); } // (a click's reads make about 30)
     XMLDocumentData(const XMLDocumentData &) = delete;
     XMLDocumentData &operator=(const XMLDocumentData &) = delete;
     /// Destroys the node objects, the last made first, then the DOM.
     ~XMLDocumentData();
 
-    /// Counts a namespace declaration made or changed (an "xmlns" or "xmlns:…" attribute): from
-    /// now on names are looked up with namespaces, and what lists found by name is forgotten.
+    /// Counts a namespace declaration made or changed: from now on names are looked up with
+    /// namespaces, and what lists found by name is forgotten.
     void NamespaceDeclared()
     {
         namespaces = true;
         ++changes;
     }
-    /// Whether an attribute of this name declares a namespace.
+    /// Whether an attribute of this name declares a namespace ("xmlns", "xmlns:…").
     static bool DeclaresNamespace(const char *name)
     {
         return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
@@ -119,8 +71,7 @@ struct XMLDocumentData
             delete this;
     }
 
-    /// Memory for an object of the store, freed with the store.
-    void *Allocate(size_t size, size_t alignment) { return arena.Allocate(size, alignment); }
+    void *Allocate(size_t size, size_t alignment) { return arena.allocate(size, alignment); }
 
     pugi::xml_document dom;
     TXMLDocOptions options;
@@ -128,14 +79,14 @@ struct XMLDocumentData
     /// namespace and the layer skips looking namespaces up.
     bool namespaces = false;
     int references = 0;
-    /// Memory for the node objects and lists, given back all at once.
-    NodeArena arena;
-    /// How many nodes were added to the document through the layer, and namespace declarations
-    /// set. While it stands still, every list is up to date.
+    /// Memory for the node objects and lists, given back all at once; the first 8 KB hold what
+    /// a click's reads make.
+    std::pmr::monotonic_buffer_resource arena {8 * 1024};
+    /// How many nodes the layer added and namespace declarations it set: while it stands still,
+    /// every list is up to date and every remembered look-up holds.
     unsigned changes = 0;
-    /// How many nodes the layer added under one node, its children and its attributes counted
-    /// apart: a list whose node has had additions since the list last looked (made through
-    /// another object for the same node) adds the entries it lacks.
+    /// The nodes the layer added under one node, children and attributes apart: a list of that
+    /// node (through another object for it) that has not seen them all adds the entries it lacks.
     struct Additions
     {
         unsigned children = 0;
@@ -143,12 +94,7 @@ struct XMLDocumentData
     };
     std::pmr::unordered_map<const void *, Additions> additions {&arena};
 
-    struct Kept
-    {
-        TXMLNode *object;
-        void (*destroy)(TXMLNode *);
-    };
-    std::pmr::vector<Kept> objects {&arena};
+    std::pmr::vector<TXMLNode *> objects {&arena};
 };
 
 /// The namespace of an element or attribute node as it stands in `document`.
@@ -166,16 +112,4 @@ QByteArray prefixPart(const char *name);
 /// The namespace that `prefix` stands for at `element`, from the declarations in scope.
 QString namespaceOfPrefix(pugi::xml_node element, const QByteArray &prefix);
 QString namespaceOfElement(pugi::xml_node element);
-/// Whether `name` and the UTF-8 text `utf8` are the same name, without converting either in the
-/// usual case of an ASCII name.
-bool sameName(QStringView name, const char *utf8);
-/// sameName, deciding most names by their first character before the call.
-inline bool matchesName(QStringView name, const char *utf8)
-{
-    const char16_t first = name.isEmpty() ? u'\0' : name.front().unicode();
-    return (first >= 0x80 || char16_t(static_cast<unsigned char>(*utf8)) == first) && sameName(name, utf8);
-}
-/// `name` as the document writes it, in `buffer`, when it is ASCII and fits (a binding's names
-/// are); else null.
-const char *asciiName(QStringView name, std::array<char, 64> &buffer);
 } // namespace xml

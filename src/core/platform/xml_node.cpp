@@ -5,7 +5,7 @@
 
 #include "core/internal/xml_node_list.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,75 +43,31 @@ QString namespaceOfElement(pugi::xml_node element)
     return namespaceOfPrefix(element, prefixPart(element.name()));
 }
 
-bool sameName(QStringView name, const char *utf8)
-{
-    qsizetype i = 0;
-    for (; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c >= 0x80)
-            return name.toUtf8() == utf8;
-        if (c == 0 || c != char16_t(static_cast<unsigned char>(utf8[i])))
-            return false; // (an XML name holds no NUL, and the C string ends at one)
-    }
-    return utf8[i] == '\0';
-}
-
-const char *asciiName(QStringView name, std::array<char, 64> &buffer)
-{
-    if (name.size() >= qsizetype(buffer.size()))
-        return nullptr;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c == 0 || c >= 0x80)
-            return nullptr;
-        buffer[size_t(i)] = char(c);
-    }
-    buffer[size_t(name.size())] = '\0';
-    return buffer.data();
-}
 } // namespace xml
 
 using namespace xml;
 
 // --- the store ---
 
-NodeArena::~NodeArena()
-{
-    while (last_) {
-        Block *block = std::exchange(last_, last_->before);
-        ::operator delete(block);
-    }
-}
-
-void *NodeArena::AllocateInNewBlock(size_t size, size_t alignment)
-{
-    // A block begins with the link to the one before; what it hands out follows.
-    const size_t blockSize = std::max(nextBlock_, sizeof(Block) + size + alignment);
-    void *memory = ::operator new(blockSize);
-    last_ = new (memory) Block {last_};
-    next_ = reinterpret_cast<std::uintptr_t>(last_ + 1);
-    end_ = reinterpret_cast<std::uintptr_t>(memory) + blockSize;
-    nextBlock_ = std::min(2 * nextBlock_, largestBlock);
-    return Allocate(size, alignment);
-}
-
 XMLDocumentData::~XMLDocumentData()
 {
-    for (auto kept = objects.rbegin(); kept != objects.rend(); ++kept)
-        kept->destroy(kept->object);
+    for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+        (*object)->~TXMLNode();
 }
 
 ChildClassTable::ChildClassTable(std::initializer_list<Registration> registrations)
 {
     classes_.reserve(registrations.size());
-    for (const Registration &registration : registrations)
-        classes_.push_back({registration.tagName, registration.tagName.toUtf8(), registration.factory,
-                            registration.namespaceURI, registration.tagName.contains(u':')});
+    for (const Registration &registration : registrations) {
+        const char *tag = registration.tagName.Utf8();
+        classes_.push_back({QByteArray::fromRawData(tag, qsizetype(std::strlen(tag))), registration.factory,
+                            registration.namespaceURI});
+    }
 }
 
 QString NamespaceOf(const XMLDocumentData &document, pugi::xml_node node, pugi::xml_attribute attribute)
 {
-    // Without declarations only the prefix "xml" has a namespace, bound by XML itself.
+    // Without declarations only the prefix "xml" has one, bound by XML itself.
     if (!document.namespaces) {
         const char *name = attribute ? attribute.name() : node.type() == pugi::node_element ? node.name() : "";
         return prefixPart(name) == "xml" ? namespaceOfPrefix(node, "xml") : QString();
@@ -131,7 +87,7 @@ void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment)
 
 void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object)
 {
-    init.document->objects.push_back({object, &TXMLNode::Destroy});
+    init.document->objects.push_back(object);
 }
 
 // --- TXMLNode ---
@@ -173,11 +129,6 @@ void TXMLNode::Release() noexcept
     document_->Release();
 }
 
-TXMLDocOptions TXMLNode::Options() const
-{
-    return document_->options;
-}
-
 TXMLNodeList &TXMLNode::Children()
 {
     if (!children_)
@@ -192,55 +143,44 @@ TXMLNodeList &TXMLNode::Attributes()
     return *attributes_;
 }
 
-TXMLNode &TXMLNode::ChildNode(const QString &tagName)
+TXMLNode &TXMLNode::ChildNode(XMLName tagName)
 {
     TXMLNodeList &children = Children();
-    if (TXMLNode *remembered = children.RememberedObject(tagName))
-        return *remembered;
+    if (const TXMLNodeList::Answer *remembered = children.Recall(tagName); remembered && remembered->object)
+        return *remembered->object;
     return *children.ObjectFor(tagName);
 }
 
-QString TXMLNode::AttributeText(const QString &name)
+QString TXMLNode::AttributeText(XMLName name)
 {
     return QString::fromUtf8(AttributeUtf8(name));
 }
 
-const char *TXMLNode::AttributeUtf8(const QString &name)
+const char *TXMLNode::AttributeUtf8(XMLName name)
 {
-    if (pugi::xml_attribute_struct *remembered = Attributes().RememberedAttribute(name))
-        return Handle(remembered).value();
+    if (const TXMLNodeList::Answer *remembered = Attributes().Recall(name); remembered && remembered->attribute)
+        return Handle(remembered->attribute).value();
     return FindAttribute(name).value();
 }
 
-pugi::xml_attribute TXMLNode::FindAttribute(const QString &name)
+pugi::xml_attribute TXMLNode::FindAttribute(XMLName name)
 {
-    // An element's attributes are few: they are searched where they stand, as the attribute
-    // list searches them (the qualified name, else the local name), without listing them; the
-    // list remembers what was found for the next reads of the same name (see AttributeUtf8).
+    // An element's few attributes are searched where they stand, as the list would search them:
+    // the first of the qualified name, else the first of the local name.
     TXMLNodeList &attributes = Attributes();
     if (!attribute_) { // (only an element has attributes, a text or the document none)
-        // The first of the qualified name (by pugixml's own search where it can compare bytes),
-        // else the first of the local name.
-        std::array<char, 64> buffer;
-        const char *ascii = asciiName(name, buffer);
-        pugi::xml_attribute_struct *found = ascii ? Raw(Node().attribute(ascii)) : nullptr;
-        if (!found) {
-            const pugi::xml_attribute first = Node().first_attribute();
-            for (pugi::xml_attribute a = first; Raw(a) && !found && !ascii; a = a.next_attribute())
-                found = matchesName(name, a.name()) ? Raw(a) : nullptr;
-            for (pugi::xml_attribute a = first; Raw(a) && !found; a = a.next_attribute()) {
-                const char *local = localPart(a.name());
-                found = local != a.name() && matchesName(name, local) ? Raw(a) : nullptr;
-            }
+        pugi::xml_attribute_struct *found = Raw(Node().attribute(name.Utf8()));
+        for (pugi::xml_attribute a = Node().first_attribute(); Raw(a) && !found; a = a.next_attribute()) {
+            const char *local = localPart(a.name());
+            found = local != a.name() && std::strcmp(local, name.Utf8()) == 0 ? Raw(a) : nullptr;
         }
         if (found) {
-            attributes.RememberAttribute(name, found);
+            attributes.Remember(name, {nullptr, found});
             return Handle(found);
         }
     }
-    // None of that name: the list's look-up, which makes it empty under doNodeAutoCreate and
-    // else raises.
-    return attributes.AttributeAt(attributes.IndexFor(name));
+    // None of that name: made empty, or raising, as the list does.
+    return attributes.AttributeAt(attributes.OrMade(-1, name.Text()));
 }
 
 TNodeType TXMLNode::NodeType() const
@@ -306,8 +246,7 @@ QString TXMLNode::Text()
     if (attribute_)
         return QString::fromUtf8(Attribute().value());
     if (Node().type() == pugi::node_element) {
-        // The usual element of one text is read where it stands, without listing its children;
-        // any other goes through the list, which adds the empty text or raises.
+        // The usual element of one text is read in place; any other through the list.
         const pugi::xml_node first = Node().first_child();
         const pugi::xml_node_type type = first.type();
         if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !Raw(first.next_sibling()))
@@ -346,7 +285,7 @@ Variant TXMLNode::GetAttribute(const QString &name)
     const pugi::xml_node element = NodeType() == TNodeType::Element ? Node() : pugi::xml_node();
     if (const pugi::xml_attribute a = element.attribute(name.toUtf8().constData()))
         return Variant(QString::fromUtf8(a.value()));
-    return Options() & doAttrNull ? Variant() : Variant(QString());
+    return document_->options & doAttrNull ? Variant() : Variant(QString());
 }
 
 void TXMLNode::SetAttribute(const QString &name, const Variant &value)
@@ -391,7 +330,7 @@ void TXMLNode::RegisterChildNodes(const ChildClassTable &table)
 bool TXMLNodeCollection::IsItem(int childIndex)
 {
     const char *name = Children().LocalNameAt(childIndex);
-    if (!name || !matchesName(itemTag_, name))
+    if (!name || !itemTag_ || std::strcmp(itemTag_, name) != 0)
         return false;
     return Children().ObjectAt(childIndex)->QueryInterface(itemInterface_) != nullptr;
 }
@@ -402,8 +341,7 @@ void TXMLNodeCollection::IndexItems(size_t wanted)
     const int count = children.Count(); // brings the list up to date first
     if (itemsAt_ != children.Revision()) {
         items_.clear();
-        // Room for the first few items in one allocation (a click reads three); more grow as
-        // they are read.
+        // (Room for the first few at once: a click reads three.)
         items_.reserve(std::min(size_t(count), size_t(16)));
         looked_ = 0;
         itemsAt_ = children.Revision();
@@ -428,7 +366,6 @@ Ref<IXMLNode> TXMLNodeCollection::Nodes(int index)
 TXMLNode &TXMLNodeCollection::ItemNode(int index)
 {
     TXMLNodeList &children = Children();
-    // Read before, with nothing changed since: the item's object straight from the index.
     if (index >= 0 && size_t(index) < items_.size() && children.UpToDate() && itemsAt_ == children.Revision()) {
         if (TXMLNode *made = children.MadeAt(items_[size_t(index)]))
             return *made;
@@ -447,7 +384,7 @@ TXMLNode &TXMLNodeCollection::IndexedItemNode(int index)
 
 Ref<IXMLNode> TXMLNodeCollection::AddItem(int index)
 {
-    if (itemTag_.isEmpty())
+    if (!itemTag_ || !*itemTag_)
         throw Exception(QStringLiteral("ItemTag property is not initialized"));
-    return AddChild(itemTag_, index);
+    return AddChild(QString::fromUtf8(itemTag_), index);
 }

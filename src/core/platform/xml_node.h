@@ -130,8 +130,7 @@ using NodeFactory = TXMLNode *(*)(const XMLNodeInit &);
 
 /// For CreateNode: memory for a node object from its document's store.
 void *AllocateNodeObject(const XMLNodeInit &init, size_t size, size_t alignment);
-/// For CreateNode: hands the object just made in that memory to the store, which destroys it
-/// when the document goes.
+/// For CreateNode: the object just made there, for the store to destroy when the document goes.
 void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
 
 /// The factory for node class T: makes the object in its document's store, which keeps it for
@@ -139,26 +138,39 @@ void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
 template<class T>
 TXMLNode *CreateNode(const XMLNodeInit &init);
 
+/// A name written in the program as a literal, as node classes' properties and tables name
+/// elements and attributes: its characters never change, so that its address tells it.
+class XMLName
+{
+public:
+    template<size_t N>
+    consteval XMLName(const char (&name)[N]) : utf8_(name)
+    {}
+
+    const char *Utf8() const { return utf8_; }
+    QString Text() const { return QString::fromUtf8(utf8_); }
+
+private:
+    const char *utf8_;
+};
+
 /// A class registered for child elements, as the layer keeps it.
 struct ChildClass
 {
-    QString tagName; ///< as the table was given it; null for a registration made one by one
-    QByteArray tagUtf8; ///< the tag as the document writes names
+    QByteArray tagUtf8; ///< the tag as the document writes names; a table's over its literal
     NodeFactory factory;
     QString namespaceURI; ///< empty: the parent's
-    bool prefixed; ///< whether the tag has a prefix
 };
 
-/// The classes a node class registers for its child elements, in the order it registers them:
-/// a class keeps one (a static of its AfterConstruction, made once, thread-safely, by C++'s own
-/// static initialisation, of literal texts) and registers it for every object at one stroke
-/// with RegisterChildNodes, as the registrations one after another would register them.
+/// The classes a node class registers for its child elements, in order: a static of its
+/// AfterConstruction (made once, thread-safely, by C++'s static initialisation), registered for
+/// each object at one stroke by RegisterChildNodes, as one registration after another would.
 class ChildClassTable
 {
 public:
     struct Registration
     {
-        QString tagName;
+        XMLName tagName;
         NodeFactory factory;
         QString namespaceURI = {};
     };
@@ -173,14 +185,14 @@ private:
     std::vector<ChildClass> classes_;
 };
 
-/// The platform's node object: a view of one DOM node that reads and writes the document on
-/// every call and keeps only its lists of child and attribute node objects. Node objects
-/// belong to their document: a reference to one counts for the whole document, which lives
-/// until the last reference to it or to any of its nodes goes.
+/// A view of one DOM node that reads and writes the document on every call and keeps only its
+/// lists of child and attribute node objects. Node objects belong to their document: a
+/// reference to one counts for the whole document, which lives until the last reference to it
+/// or to any of its nodes goes.
 ///
-/// Threads: a document, its nodes and its lists are used from one thread at a time (reads
-/// too: they make node objects and remember what they found); different documents may be used
-/// on different threads at once, as they share nothing but the node classes' tables.
+/// Threads: a document with its nodes and lists is used from one thread at a time (reads too:
+/// they make node objects and remember what they found); different documents may be used on
+/// different threads at once, as they share nothing but the node classes' tables.
 class TXMLNode : public virtual IXMLNode
 {
 public:
@@ -209,20 +221,14 @@ public:
     Ref<IXMLNode> AddChild(const QString &tagName, int index = -1) override;
     QString XML() const override;
 
-    /// For node classes' properties: the child element that ChildNodes()->Nodes(tagName)
-    /// gives (made under doNodeAutoCreate, else raising when missing), without a counted
-    /// reference.
-    TXMLNode &ChildNode(const QString &tagName);
-    /// For node classes' properties: the text of the attribute that
-    /// AttributeNodes()->Nodes(name) gives, under the same rules, without making a node object
-    /// for an attribute that is there.
-    QString AttributeText(const QString &name);
-    /// The same text as the document holds it, in UTF-8: valid until the document changes.
-    const char *AttributeUtf8(const QString &name);
-
-    /// For node classes' properties: what Supports<I> gives for this node, its implementation
-    /// of I as a counted reference or null, counted without a call through the interface (every
-    /// node object counts for its document alike).
+    // For node classes' properties, what the interfaces give, without counted references:
+    /// ChildNodes()->Nodes(tagName).
+    TXMLNode &ChildNode(XMLName tagName);
+    /// The text of AttributeNodes()->Nodes(name), without making a node object for it.
+    QString AttributeText(XMLName name);
+    /// That text as the document holds it, in UTF-8, valid until the document changes.
+    const char *AttributeUtf8(XMLName name);
+    /// What Supports<I> gives for this node, counted without a call through the interface.
     template<class I>
     Ref<I> Query()
     {
@@ -235,8 +241,7 @@ public:
         return Ref<I>::Adopt(static_cast<I *>(found));
     }
 
-    /// Runs once the layer has made the object, before anyone uses it; node classes register
-    /// their child classes here.
+    /// Runs once the layer has made the object, before use: node classes register here.
     virtual void AfterConstruction() {}
 
     /// Makes child elements named `tagName` in `namespaceURI` (empty: this node's namespace)
@@ -253,38 +258,31 @@ public:
     void RegisterChildNodes(const ChildClassTable &table);
 
 protected:
-    /// Run by the document's store when the document goes: a node object lives in the store's
-    /// memory and is never deleted or made anywhere else.
+    /// Run by the document's store when the document goes: a node object lives in its memory.
     ~TXMLNode() override;
 
-    /// The lists, made in the document's store when first needed.
-    TXMLNodeList &Children();
+    TXMLNodeList &Children(); ///< (made when first needed)
     TXMLNodeList &Attributes();
 
 private:
-    // A node's lists are its implementation: they list what its document holds under it.
     friend class TXMLNodeList;
     friend class TXMLDocument;
+    friend struct XMLDocumentData;
 
-    friend void KeepNodeObject(const XMLNodeInit &init, TXMLNode *object);
-
-    TXMLDocOptions Options() const;
-    static void Destroy(TXMLNode *object) { object->~TXMLNode(); }
     pugi::xml_node Node() const;
     pugi::xml_attribute Attribute() const;
-    /// The attribute AttributeText(name) reads when the attribute list remembers none for it;
-    /// out of line, so that the reads that find it remembered stay short.
-    [[gnu::noinline]] pugi::xml_attribute FindAttribute(const QString &name);
+    /// The attribute AttributeUtf8(name) reads when none is remembered (out of line: the reads
+    /// that find it remembered stay short).
+    [[gnu::noinline]] pugi::xml_attribute FindAttribute(XMLName name);
 
     XMLDocumentData *document_;
     pugi::xml_node_struct *node_;
     pugi::xml_attribute_struct *attribute_;
     TXMLNodeList *children_ = nullptr;
     TXMLNodeList *attributes_ = nullptr;
-    /// The object made before this one by its parent's child list while that list was not
-    /// listed yet (see TXMLNodeList::ObjectFor).
+    /// The one its parent's child list made before it, not listed yet (TXMLNodeList::ObjectFor).
     TXMLNode *madeBefore_ = nullptr;
-    const QUuid *queriedIid_ = nullptr;
+    const QUuid *queriedIid_ = nullptr; ///< what Query found last, for the next of the same
     void *queried_ = nullptr;
 };
 
@@ -308,10 +306,9 @@ public:
     Ref<IXMLNode> Nodes(int index) override;
 
 protected:
-    /// For the node classes' item properties: the item Nodes(index) gives, without a counted
-    /// reference.
+    /// Nodes(index) without a counted reference, for the node classes' item properties.
     TXMLNode &ItemNode(int index);
-    void SetItemTag(const QString &tagName) { itemTag_ = tagName; }
+    void SetItemTag(XMLName tagName) { itemTag_ = tagName.Utf8(); }
     void SetItemInterface(const QUuid &iid) { itemInterface_ = iid; }
     /// Inserts a new item element at `index` of the child list (-1 for the end) and returns
     /// it; without an item tag raises "ItemTag property is not initialized".
@@ -319,17 +316,16 @@ protected:
     ~TXMLNodeCollection() override = default;
 
 private:
-    /// ItemNode for an item not read before, or read before the child list changed; out of
-    /// line, so that the reads that find the item's object at once stay short.
+    /// ItemNode for an item not read since the child list last changed (out of line: the reads
+    /// that find the item's object at once stay short).
     [[gnu::noinline]] TXMLNode &IndexedItemNode(int index);
     bool IsItem(int childIndex);
-    /// Extends the index of the items (their child indexes) over the children until it holds
-    /// `wanted` items or every child has been looked at; begins it anew when the child list
-    /// has changed. Reading every item, or the count again and again, so costs time linear in
-    /// the children, and reading the first few looks at no more children than they need.
+    /// Extends the index of the items (their child indexes) until it holds `wanted` items or
+    /// every child has been looked at; begins it anew when the child list has changed. Reading
+    /// every item, or the count again and again, costs time linear in the children.
     void IndexItems(size_t wanted);
 
-    QString itemTag_;
+    const char *itemTag_ = nullptr;
     QUuid itemInterface_;
     std::vector<int> items_;
     int looked_ = 0; ///< how many children the index has looked at

@@ -4,6 +4,7 @@
 #include "core/internal/xml_node_list.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace xml;
 
@@ -19,16 +20,6 @@ void *TXMLNodeList::QueryInterface(const QUuid &iid)
     if (IsInterface(iid, IInterface::IID))
         return static_cast<IInterface *>(this);
     return nullptr;
-}
-
-void TXMLNodeList::AddRef() noexcept
-{
-    owner_.AddRef();
-}
-
-void TXMLNodeList::Release() noexcept
-{
-    owner_.Release();
 }
 
 TXMLNodeList::Entry TXMLNodeList::ChildEntry(pugi::xml_node child)
@@ -53,7 +44,7 @@ void TXMLNodeList::BringUpToDate()
     const pugi::xml_node owner = node();
     const bool listsChildren = kind_ == Kind::Children && !ofAttribute();
     const bool listsAttributes = kind_ == Kind::Attributes && !ofAttribute();
-    // What the list lists, walked without pugixml's iterators (each of whose steps is a call).
+    // (Walked without pugixml's iterators, each of whose steps is a call.)
     const auto each = [&](auto &&use) {
         if (listsChildren) {
             for (pugi::xml_node child = owner.first_child(); Raw(child); child = child.next_sibling())
@@ -65,8 +56,7 @@ void TXMLNodeList::BringUpToDate()
     };
     const unsigned additions = AdditionsHere();
     if (builtAt_ == notBuilt) {
-        // A first listing, or one after Relist, which reuses the entries' memory. Counted first,
-        // so that the store, which never takes memory back, gives exactly what they need.
+        // Counted first: the store never takes memory back.
         size_t count = 0;
         each([&count](const Entry &) { ++count; });
         entries_.clear();
@@ -92,7 +82,6 @@ void TXMLNodeList::BringUpToDate()
 
 unsigned TXMLNodeList::AdditionsHere() const
 {
-    // A document read, not written, has no additions to look up.
     if (ofAttribute() || document().additions.empty())
         return 0;
     const auto found = document().additions.find(owner_.node_);
@@ -123,9 +112,8 @@ Ref<IXMLNode> TXMLNodeList::Nodes(int index)
     return Ref<IXMLNode>(ObjectAt(index));
 }
 
-int TXMLNodeList::IndexFor(const QString &name)
+int TXMLNodeList::OrMade(int index, const QString &name)
 {
-    int index = IndexOf(name);
     if (index < 0) {
         if (!(document().options & doNodeAutoCreate))
             throw Exception(QStringLiteral("Node \"%1\" not found").arg(name));
@@ -140,44 +128,34 @@ TXMLNodeList *TXMLNodeList::Make(TXMLNode &owner, Kind kind)
     return new (owner.document_->Allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList))) TXMLNodeList(owner, kind);
 }
 
-TXMLNode *TXMLNodeList::ObjectFor(const QString &name)
+TXMLNode *TXMLNodeList::ObjectFor(XMLName name)
 {
-    // A child list not listed yet, in a document without namespaces, looks a registered tag (by
-    // its UTF-8) or a short ASCII name (a binding's) up by pugixml's own search: a property that
-    // passes through an element lists none of its children but those it reads.
+    // A child list not listed yet, in a document without namespaces, finds the name by pugixml's
+    // own search: reading a property lists no siblings.
     if (kind_ == Kind::Children && builtAt_ == notBuilt && !ofAttribute() && !document().namespaces
         && madeByNameCount_ < maxMadeByName) {
-        // A registered tag comes with its UTF-8 and its class; another name is converted.
-        const ChildClass *registration = UnprefixedRegistration(name);
-        std::array<char, 64> buffer;
-        const char *utf8 = registration ? registration->tagUtf8.constData() : asciiName(name, buffer);
-        // pugixml's first child of that name: the first entry whose qualified name it is; none,
-        // and the listing's search tries local names, then creates one. (A node with a name is
-        // an element: the layer parses no declarations or processing instructions, and makes
-        // none.)
-        if (pugi::xml_node_struct *child = utf8 ? Raw(node().child(utf8)) : nullptr) {
+        // pugixml's first child of that name is the first entry of that qualified name (a node
+        // with a name is an element here); none, and the listing's search tries local names.
+        if (pugi::xml_node_struct *child = Raw(node().child(name.Utf8()))) {
             TXMLNode *object = madeByName_;
             while (object && object->node_ != child)
                 object = object->madeBefore_;
             if (!object) {
-                if (!registration)
-                    registration = ClassFor(Handle(child), utf8);
+                const ChildClass *registration = ClassFor(Handle(child), name.Utf8());
                 object
                     = NewObject(Handle(child), nullptr, registration ? registration->factory : &CreateNode<TXMLNode>);
                 object->madeBefore_ = std::exchange(madeByName_, object);
                 ++madeByNameCount_;
             }
-            Remember(name, {std::nullopt, object, nullptr});
+            Remember(name, {object, nullptr});
             return object;
         }
     }
-    const int index = IndexFor(name);
+    Build();
+    const QString text = name.Text();
+    const int index = OrMade(Search(text), text);
     TXMLNode *object = ObjectAt(index);
-    // Beside the index IndexOf remembered, unless the entry was made just now.
-    if (Found *found = Recall(name))
-        found->answer.object = object;
-    else
-        Remember(name, {index, object, nullptr});
+    Remember(name, {object, nullptr});
     return object;
 }
 
@@ -197,7 +175,7 @@ void TXMLNodeList::AdoptObjectsMadeByName()
 
 Ref<IXMLNode> TXMLNodeList::Nodes(const QString &name)
 {
-    return Ref<IXMLNode>(ObjectFor(name));
+    return Ref<IXMLNode>(ObjectAt(IndexFor(name)));
 }
 
 Ref<IXMLNode> TXMLNodeList::FindNode(const QString &name)
@@ -220,24 +198,21 @@ pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 
 int TXMLNodeList::IndexOf(const QString &name)
 {
-    // While the document has not changed since the memo was made, the entries were up to date
-    // then and are still.
-    if (const Found *found = Recall(name); found && found->answer.index)
-        return *found->answer.index;
     Build();
-    const int index = Search(name);
-    Remember(name, {index, nullptr, nullptr});
-    return index;
+    return Search(name);
 }
 
-int TXMLNodeList::Search(QStringView name)
+int TXMLNodeList::Search(const QString &name)
 {
+    if (name.contains(u'\0'))
+        return -1; // (no name holds one, and the document's end at one)
+    const QByteArray utf8 = name.toUtf8();
     const bool inNamespace = kind_ == Kind::Children && document().namespaces;
     const QString requiredNamespace = inNamespace ? owner_.NamespaceURI() : QString();
     const auto inScope = [&requiredNamespace](const Entry &entry) {
         return requiredNamespace.isEmpty() || namespaceOfElement(entry.node) == requiredNamespace;
     };
-    const auto named = [name](const char *utf8) { return matchesName(name, utf8); };
+    const auto named = [&utf8](const char *entryName) { return std::strcmp(entryName, utf8.constData()) == 0; };
     // The first entry whose qualified name is `name`, or else the first whose local name is.
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &entry = entries_[i];
@@ -328,16 +303,15 @@ const ChildClass *TXMLNodeList::ClassFor(pugi::xml_node child, const char *name)
 {
     const char *local = nullptr;
     const auto counts = [&](const ChildClass &registered) {
-        // (Most tags told apart by their first byte, before the call.)
+        // (A binding reads a tag by the literal its table registered: told by its address.)
         const char *tag = registered.tagUtf8.constData();
-        if (*tag != *name || std::strcmp(tag, name) != 0) {
+        if (tag != name && (*tag != *name || std::strcmp(tag, name) != 0)) {
             if (!local)
                 local = localPart(name);
             if (local == name || *tag != *local || std::strcmp(tag, local) != 0)
                 return false;
         }
-        // Without namespaces in the document every node is in none: only a registration for
-        // the parent's namespace (none) counts, not one naming a namespace.
+        // Without namespaces every node is in none: a registration naming one never counts.
         if (!document().namespaces)
             return registered.namespaceURI.isEmpty();
         const QString required = registered.namespaceURI.isEmpty() ? owner_.NamespaceURI() : registered.namespaceURI;
@@ -346,25 +320,10 @@ const ChildClass *TXMLNodeList::ClassFor(pugi::xml_node child, const char *name)
     return LastRegistration(counts);
 }
 
-const ChildClass *TXMLNodeList::UnprefixedRegistration(const QString &name) const
-{
-    // A binding reads a tag by the literal its table registered: told by its address at once.
-    const ChildClass *registered = LastRegistration([&name](const ChildClass &c) {
-        if (!c.namespaceURI.isEmpty())
-            return false;
-        if (c.tagName.isNull())
-            return matchesName(name, c.tagUtf8.constData());
-        return c.tagName.size() == name.size() && (c.tagName.constData() == name.constData() || c.tagName == name);
-    });
-    return registered && !registered->prefixed ? registered : nullptr;
-}
-
 void TXMLNodeList::Register(const QString &tagName, NodeFactory factory, const QString &namespaceURI)
 {
-    // Copies of the characters, the tag's as UTF-8 alone: a name may be a view of its caller's
-    // buffer (QString::fromRawData).
-    Register({QString(), tagName.toUtf8(), factory, QString(namespaceURI.constData(), namespaceURI.size()),
-              tagName.contains(u':')});
+    // Copies: a name may be a view of its caller's buffer (QString::fromRawData).
+    Register({tagName.toUtf8(), factory, QString(namespaceURI.constData(), namespaceURI.size())});
 }
 
 void TXMLNodeList::Register(const ChildClass &registration)
@@ -391,8 +350,7 @@ void TXMLNodeList::Register(const ChildClassTable &table)
 
 void TXMLNodeList::RegistrationsChanged()
 {
-    // Nothing listed or made yet (a node object just made registers its classes first):
-    // nothing to list anew.
+    // (A node object just made registers its classes before anything is listed.)
     if (builtAt_ != notBuilt || madeByName_)
         Relist();
 }
