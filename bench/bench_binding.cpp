@@ -21,8 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <valgrind/callgrind.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace {
@@ -123,6 +127,31 @@ void BM_Read22_Pugixml(benchmark::State &state)
     for (auto _ : state)
         timeRead(state, [&] { readThroughPugixml(document, state); });
 }
+// Under callgrind (bench/instructions.sh) the instructions of one of the side-by-side reads,
+// named by VELMORA2_COLLECT ("fresh", "again" or "pugixml"), and how many times it ran.
+struct Collected
+{
+    const char *const read = std::getenv("VELMORA2_COLLECT");
+    long long times = 0;
+    ~Collected()
+    {
+        if (read)
+            std::fprintf(stderr, "collected %s %lld\n", read, times);
+    }
+    template<class Read>
+    void operator()(const char *name, Read &&readOnce)
+    {
+        const bool collect = read && std::strcmp(read, name) == 0;
+        if (collect)
+            CALLGRIND_TOGGLE_COLLECT;
+        readOnce();
+        if (collect) {
+            CALLGRIND_TOGGLE_COLLECT;
+            ++times;
+        }
+    }
+} collected;
+
 // The three reads above in turn in every iteration, so that their ratios come from the same
 // moments of a machine whose speed wanders: reads of a document loaded anew and bound, the same
 // reads again, and pugixml's. The counters are the first two's times over pugixml's.
@@ -135,13 +164,16 @@ void BM_Read22_SideBySide(benchmark::State &state)
     Clock::duration fresh {}, again {}, pugixml {};
     for (auto _ : state) {
         document.LoadFromFile(QString::fromUtf8(threeDays));
+        Ref<IXMLweatherdataType> weatherdata;
         const auto start = Clock::now();
-        const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(&document);
-        readValues(weatherdata, state);
+        collected("fresh", [&] {
+            weatherdata = BindWeatherData(&document);
+            readValues(weatherdata, state);
+        });
         const auto readFresh = Clock::now();
-        readValues(weatherdata, state);
+        collected("again", [&] { readValues(weatherdata, state); });
         const auto readAgain = Clock::now();
-        readThroughPugixml(pugixmlDocument, state);
+        collected("pugixml", [&] { readThroughPugixml(pugixmlDocument, state); });
         const auto end = Clock::now();
         fresh += readFresh - start;
         again += readAgain - readFresh;
