@@ -3,6 +3,7 @@
 
 #include "main_mvc.h"
 
+#include "core/chosen_places.h"
 #include "core/daily.h"
 #include "core/forecast_fold.h"
 #include "core/open_meteo.h"
@@ -15,6 +16,7 @@
 #include "core/platform/xml_node.h"
 #include "key_dialog.h"
 #include "notify_window.h"
+#include "place_dialog.h"
 #include "widgets/platform/accessibility.h"
 #include "widgets/platform/busy.h"
 #include "widgets/platform/label.h"
@@ -190,26 +192,49 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
 
 QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings)
 {
-    // The place, by Open-Meteo's place search; a failed search ends the click after its box.
-    // No key is sent to Open-Meteo; the one in the file is still masked in every message.
+    // Its forecast, asked only once the place is known, as a document of the daily forecast's
+    // shape. No key is sent to Open-Meteo; the one in the file is still masked in every message.
+    const FoundPlace place = OpenMeteoPlace(Place, Settings);
+    const FetchedAnswer forecast
+        = FetchForecast(OpenMeteoUrl(Settings, place.latitude, place.longitude), ForecastEndpoint::OpenMeteo, Settings);
+    if (ReportDownloadFailure(forecast.result, Settings.ForecastApiKey, ForecastEndpoint::OpenMeteo))
+        throw EAbort();
+    QByteArray daily = OpenMeteoToDaily(forecast.text, place);
+    XMLWeatherData->LoadFromXML(daily);
+    return daily;
+}
+
+FoundPlace TForm1::OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings)
+{
+    // A name among whose places the user chose before goes to that place at once; a narrowed
+    // one is always searched, and names its place itself.
+    const bool narrowed = Place.contains(u',');
+    if (!narrowed) {
+        if (std::optional<FoundPlace> chosen = ChosenPlaces::Find(Place))
+            return *std::move(chosen);
+    }
+    // Open-Meteo's place search; a failed search ends the click after its box.
     const QString &key = Settings.ForecastApiKey;
     const FetchedAnswer search = FetchForecast(RequestUrl(Settings, ForecastEndpoint::PlaceSearch, Place),
                                                ForecastEndpoint::PlaceSearch, Settings);
     if (ReportDownloadFailure(search.result, key, ForecastEndpoint::PlaceSearch))
         throw EAbort();
-    const std::optional<FoundPlace> found = ReadPlaceSearch(search.text);
-    if (!found)
+    const std::vector<FoundPlace> found = ReadPlaceSearch(search.text);
+    if (found.empty())
         throw Exception(QStringLiteral("No place named \"%1\" was found.").arg(OutsideText(Place, key)));
-
-    // Its forecast, asked only after the search has answered, as a document of the daily
-    // forecast's shape.
-    const FetchedAnswer forecast = FetchForecast(OpenMeteoUrl(Settings, found->latitude, found->longitude),
-                                                 ForecastEndpoint::OpenMeteo, Settings);
-    if (ReportDownloadFailure(forecast.result, key, ForecastEndpoint::OpenMeteo))
+    // The best match, unless the name is the very name of one place or of several: then that
+    // one, or the one the user chooses (Annuleren ends the click).
+    const std::vector<FoundPlace> named = narrowed ? std::vector<FoundPlace>() : PlacesNamed(Place, found);
+    if (named.size() < 2)
+        return named.empty() ? found.front() : named.front();
+    QStringList rows;
+    for (const FoundPlace &place : named)
+        rows << OutsideText(PlaceRow(place), key);
+    const std::optional<int> chosen = TPlaceDialog::Ask(this, Place, rows);
+    if (!chosen)
         throw EAbort();
-    QByteArray daily = OpenMeteoToDaily(forecast.text, *found);
-    XMLWeatherData->LoadFromXML(daily);
-    return daily;
+    ChosenPlaces::Remember(Place, named[size_t(*chosen)]);
+    return named[size_t(*chosen)];
 }
 
 bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked)

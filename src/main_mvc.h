@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/forecast_service.h"
+#include "core/open_meteo.h"
 #include "core/platform/system_error.h"
 #include "core/platform/xml_document.h"
 #include "forms/ui_TForm1.h"
@@ -38,12 +39,17 @@ private:
     /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
     /// no XML raises. Returns the answer as loaded.
     QByteArray DownloadForecast(const QString &Place, const ForecastSettings &Settings);
-    /// Asks Open-Meteo for `Place`, then for the forecast of the place it found, each answer
-    /// in a temporary file of its own, and loads the forecast, as a document of the daily
-    /// forecast's shape, into XMLWeatherData. A failed download ends the click after its box;
-    /// a search that finds nothing, or an answer that is not Open-Meteo's, raises. Returns the
-    /// document as loaded.
+    /// Asks Open-Meteo for the forecast of `Place` (see OpenMeteoPlace), each answer in a
+    /// temporary file of its own, and loads it, as a document of the daily forecast's shape,
+    /// into XMLWeatherData. A failed download ends the click after its box; an answer that is
+    /// not Open-Meteo's raises. Returns the document as loaded.
     QByteArray DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings);
+    /// The place Open-Meteo's search finds for `Place`: the one chosen before for the same name;
+    /// else of its results the one whose name `Place` is, or the best match where none is
+    /// (a narrowed place: always the best); where several places have the name, the one the user
+    /// chooses (TPlaceDialog), kept for the next time (ChosenPlaces). A failed search ends the
+    /// click after its box, Annuleren without one; a search that finds nothing raises.
+    FoundPlace OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings);
     /// Shows the box for a failed download of `Asked` and returns true; false for a download
     /// that succeeded. A cancelled download (Escape, or the program ending) raises EAbort.
     bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);

@@ -80,10 +80,14 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// Makes `folder` the user's configuration folder, where the program finds its settings file.
+/// Makes `folder` the user's configuration folder, where the program finds its settings file,
+/// and the home of the user's state and cache folders ("state", "cache" in it), so that a test
+/// never touches the user's own.
 inline void UseSettingsFolder(const QString &folder)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder + QStringLiteral("/cache")));
 }
 
 /// The child of `parent` with the object name `name`, as a T: a window's parts, found as Qt's

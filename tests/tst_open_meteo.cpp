@@ -330,7 +330,16 @@ void OpenMeteoTest::placeSearch_data()
     QTest::addColumn<QString>("found");
     QTest::newRow("found") << QByteArray(R"({"results":[{"id":2745912,"name":"Utrecht","latitude":52.09083,
 "longitude":5.12222,"country_code":"NL","timezone":"Europe/Amsterdam"},{"name":"Other","latitude":1,"longitude":2}]})")
-                           << "Utrecht NL 52.09083 5.12222";
+                           << "Utrecht NL 52.09083 5.12222 | Other  1 2";
+    QTest::newRow("areas and kinds, as the real answer gives them")
+        << QByteArray(R"({"results":[{"id":2988507,"name":"Parijs","latitude":48.85341,"longitude":2.3488,
+"elevation":42.0,"feature_code":"PPLC","country_code":"FR","admin1_id":3012874,"timezone":"Europe/Paris",
+"population":2138551,"country_id":3017382,"country":"Frankrijk","admin1":"Île-de-France"}]})")
+        << "Parijs FR 48.85341 2.3488 Île-de-France Frankrijk PPLC";
+    QTest::newRow("a later result without coordinates left out")
+        << QByteArray(R"({"results":[{"name":"Utrecht","latitude":52,"longitude":5},{"name":"Utrecht"},
+{"name":"Utrecht","latitude":-27.6,"longitude":30.3,"admin1":7}]})")
+        << "Utrecht  52 5 | Utrecht  -27.6 30.3";
     QTest::newRow("no country, whole numbers")
         << QByteArray(R"({"results":[{"name":"Nergens","latitude":-1,"longitude":180}]})") << "Nergens  -1 180";
     QTest::newRow("coordinates as written, not rounded or shortened")
@@ -362,10 +371,13 @@ void OpenMeteoTest::placeSearch()
     QFETCH(QByteArray, answer);
     QFETCH(QString, found);
     QCOMPARE(resultOf([&] {
-                 const std::optional<FoundPlace> place = ReadPlaceSearch(answer);
-                 return place
-                     ? QStringList {place->name, place->countryCode, place->latitude, place->longitude}.join(u' ')
-                     : QStringLiteral("(none)");
+                 QStringList places;
+                 for (const FoundPlace &place : ReadPlaceSearch(answer))
+                     places << QStringList {place.name,   place.countryCode, place.latitude,   place.longitude,
+                                            place.admin1, place.country,     place.featureCode}
+                                   .join(u' ')
+                                   .trimmed();
+                 return places.isEmpty() ? QStringLiteral("(none)") : places.join(QStringLiteral(" | "));
              }),
              found);
 }
@@ -377,9 +389,9 @@ void OpenMeteoTest::narrowedPlaces_data()
     QTest::addColumn<QString>("latitude");
     // The stand-in narrows as the real search does: after keeping the best `count` results.
     // Bergen is in Norway (the most people), in Noord-Holland and in Niedersachsen.
-    QTest::newRow("best match") << "Bergen"
-                                << "name=Bergen count=1"
-                                << "60.39299";
+    QTest::newRow("best match, of no place by that name") << "Berge"
+                                                          << "name=Berge count=10"
+                                                          << "60.39299";
     QTest::newRow("province") << "Bergen, Noord-Holland"
                               << "name=Bergen, Noord-Holland count=100"
                               << "52.66917";
@@ -399,7 +411,7 @@ void OpenMeteoTest::narrowedPlaces_data()
                              << "name=Bergen, Narnia count=100"
                              << "";
     QTest::newRow("one letter") << "B"
-                                << "name=B count=1"
+                                << "name=B count=10"
                                 << "";
 }
 
@@ -436,7 +448,7 @@ void OpenMeteoTest::numbersShownAsWritten()
     ForecastFixture fixture;
     writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
     fixture.service.ServeDocument(readFile(QStringLiteral(VELMORA2_TEST_DATA "/open_meteo_numbers.json")));
-    fixture.Ask(QStringLiteral("Utrecht"));
+    fixture.Ask(QStringLiteral("Breda"));
     QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.texts().join(u'|')));
     const QString degrees = QStringLiteral("\u00A4 C");
     QCOMPARE(Form2->lblwMinTempDay1->Caption(), QStringLiteral("-0.0") + degrees);
@@ -495,7 +507,7 @@ void OpenMeteoTest::keyInTheFileIsNeverSent()
     writeFile(ForecastSettings::FileName(),
               standInSettings(
                   fixture, "ForecastApiKey=" + ForecastFixture::apiKey.toLatin1() + "\nForecastSource=open-meteo\n"));
-    fixture.Ask(QStringLiteral("Utrecht"));
+    fixture.Ask(QStringLiteral("Breda"));
     QCOMPARE(fixture.RequestPaths(), QStringList({QStringLiteral("/v1/search"), QStringLiteral("/v1/forecast")}));
     for (const ForecastStandIn::Request &request : fixture.service.Requests())
         QVERIFY2(!request.target.contains(ForecastFixture::apiKey.left(8).toLatin1()), request.target.constData());
@@ -565,20 +577,20 @@ void OpenMeteoTest::failures_data()
     QTest::newRow("nothing found") << "12 34" << 0 << QByteArray() << searchOnly
                                    << "No place named \"12 34\" was found.";
     QTest::newRow("429")
-        << "Utrecht" << 429 << QByteArray() << searchOnly
+        << "Breda" << 429 << QByteArray() << searchOnly
         << "429 Too Many Requests: Minutely API request limit exceeded. Please try again in one minute.";
-    QTest::newRow("503") << "Utrecht" << 503 << QByteArray() << searchOnly
+    QTest::newRow("503") << "Breda" << 503 << QByteArray() << searchOnly
                          << "503 Service Unavailable: The service is overloaded";
-    QTest::newRow("an answer of 4 MiB") << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray(4 << 20, ' ') + "]}}"
+    QTest::newRow("an answer of 4 MiB") << "Breda" << 0 << "{\"daily\":{\"time\":[" + QByteArray(4 << 20, ' ') + "]}}"
                                         << both << "The answer is larger than 1 MiB";
     // 21 bytes around the blanks: exactly 1 MiB is read (and is no forecast), a byte more is not.
     QTest::newRow("an answer of exactly 1 MiB")
-        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 21, ' ') + "]}}" << both
+        << "Breda" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 21, ' ') + "]}}" << both
         << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
     QTest::newRow("an answer one byte past 1 MiB")
-        << "Utrecht" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 20, ' ') + "]}}" << both
+        << "Breda" << 0 << "{\"daily\":{\"time\":[" + QByteArray((1 << 20) - 20, ' ') + "]}}" << both
         << "The answer is larger than 1 MiB";
-    QTest::newRow("broken forecast") << "Utrecht" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
+    QTest::newRow("broken forecast") << "Breda" << 0 << QByteArray(R"({"daily":{"time":["2026-12-15"]}})") << both
                                      << "Open-Meteo's answer is not a forecast: its daily weather_code is not a list.";
 }
 
@@ -605,7 +617,7 @@ void OpenMeteoTest::creditOnlyForOpenMeteo()
     ForecastFixture fixture;
     QVERIFY(Form2->lblCredit->isHidden());
     writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
-    fixture.Ask(QStringLiteral("Utrecht"));
+    fixture.Ask(QStringLiteral("Breda"));
     QVERIFY(Form2->lblCredit->isVisible());
     QCOMPARE(Form2->lblCredit->Caption(), QStringLiteral("Weergegevens: Open-Meteo.com"));
     QVERIFY(Form2->lblCredit->text().contains(QLatin1String("href=\"https://open-meteo.com/\"")));
@@ -634,7 +646,7 @@ void OpenMeteoTest::creditOpensOnFirstEnter()
     // Tab reaches the credit link, and the first Enter opens it.
     ForecastFixture fixture;
     writeFile(ForecastSettings::FileName(), standInSettings(fixture, "ForecastSource=open-meteo\n"));
-    fixture.Ask(QStringLiteral("Utrecht"));
+    fixture.Ask(QStringLiteral("Breda"));
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     OpenedUrls opened;
     Form2->lblCredit->setFocus(Qt::TabFocusReason);

@@ -7,6 +7,7 @@
 #include "core/forecast_service.h"
 #include "core/platform/exception.h"
 #include "core/platform/settings_file.h"
+#include "core/platform/user_files.h"
 #include "core_test_support.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void lockFileThatCannotBeOpened();
     void taskThatCannotStartIsSaid();
     void locklessHomeKeepsCheckedValues();
+    void relativeFoldersIgnored_data();
     void relativeFoldersIgnored();
 
 private:
@@ -620,21 +622,47 @@ void SettingsTest::locklessHomeKeepsCheckedValues()
     }
 }
 
+namespace {
+// The user's folders, each with its variable and its place under the home folder.
+const struct
+{
+    const char *row;
+    const char *variable;
+    const char *underHome;
+    QString (*folder)();
+} userFolders[] = {
+    {"settings", "XDG_CONFIG_HOME", ".config", &UserConfigFolder},
+    {"state", "XDG_STATE_HOME", ".local/state", &UserStateFolder},
+    {"cache", "XDG_CACHE_HOME", ".cache", &UserCacheFolder},
+};
+} // namespace
+
+void SettingsTest::relativeFoldersIgnored_data()
+{
+    QTest::addColumn<int>("which");
+    for (int which = 0; which < int(std::size(userFolders)); ++which)
+        QTest::newRow(userFolders[which].row) << which;
+}
+
 void SettingsTest::relativeFoldersIgnored()
 {
-    // The XDG rules: a relative XDG_CONFIG_HOME is ignored, and so is a relative HOME (the home
-    // folder then comes from the user database).
-    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME"), home = qgetenv("HOME");
-    qputenv("XDG_CONFIG_HOME", "relative/config");
+    // The XDG rules: a relative XDG_CONFIG_HOME (or its like) is ignored, and so is a relative
+    // HOME (the home folder then comes from the user database); an absolute one counts.
+    QFETCH(int, which);
+    const auto &[row, variable, underHome, folder] = userFolders[which];
+    const QByteArray before = qgetenv(variable), home = qgetenv("HOME");
+    qputenv(variable, "relative/folder");
     qputenv("HOME", "/home/someone");
-    const QString fromHome = UserConfigFolder();
+    const QString fromHome = folder();
     qputenv("HOME", "relative/home");
-    const QString fromDatabase = UserConfigFolder();
-    qputenv("XDG_CONFIG_HOME", configHome);
+    const QString fromDatabase = folder();
+    qputenv(variable, config_.path().toLocal8Bit());
+    const QString absolute = folder();
+    qputenv(variable, before);
     qputenv("HOME", home);
-    QCOMPARE(fromHome, QStringLiteral("/home/someone/.config"));
-    QCOMPARE(fromDatabase, QFile::decodeName(::getpwuid(::getuid())->pw_dir) + QStringLiteral("/.config"));
-    QCOMPARE(UserConfigFolder(), config_.path());
+    QCOMPARE(fromHome, QStringLiteral("/home/someone/") + QLatin1String(underHome));
+    QCOMPARE(fromDatabase, QFile::decodeName(::getpwuid(::getuid())->pw_dir) + u'/' + QLatin1String(underHome));
+    QCOMPARE(absolute, config_.path());
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -92,6 +92,7 @@ struct ForecastStandIn::Private
     QByteArray document;
     int documentStatus = 200;
     int openMeteoError = 0;
+    QByteArray searchAnswer;
     QDateTime servedAt;
     QList<Request> requests;
 
@@ -104,6 +105,7 @@ struct ForecastStandIn::Private
         QByteArray document;
         int documentStatus;
         int openMeteoError;
+        QByteArray searchAnswer;
         QDateTime now; ///< the moment the answer is made for
     };
 
@@ -217,6 +219,12 @@ void ForecastStandIn::SetOpenMeteoError(int status)
     d->openMeteoError = status;
 }
 
+void ForecastStandIn::ServeSearch(const QByteArray &answer)
+{
+    const std::lock_guard lock(d->mutex);
+    d->searchAnswer = answer;
+}
+
 QList<ForecastStandIn::Request> ForecastStandIn::Requests() const
 {
     const std::lock_guard lock(d->mutex);
@@ -237,13 +245,9 @@ ForecastStandIn::Request ForecastStandIn::Private::receive(const httplib::Reques
 ForecastStandIn::Private::Orders ForecastStandIn::Private::orders() const
 {
     const std::lock_guard lock(mutex);
-    return {apiKey,
-            plan,
-            behaviour,
-            document,
-            documentStatus,
-            openMeteoError,
-            servedAt.isValid() ? servedAt : QDateTime::currentDateTimeUtc()};
+    return {
+        apiKey,         plan,           behaviour,    document,
+        documentStatus, openMeteoError, searchAnswer, servedAt.isValid() ? servedAt : QDateTime::currentDateTimeUtc()};
 }
 
 void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Request &request,
@@ -256,6 +260,8 @@ void ForecastStandIn::Private::answerOpenMeteo(bool search, const httplib::Reque
     OpenMeteoAnswer answer;
     if (told.openMeteoError != 0)
         answer = OpenMeteoError(told.openMeteoError);
+    else if (search && !told.searchAnswer.isEmpty())
+        answer = {200, told.searchAnswer};
     else if (search)
         answer = OpenMeteoSearch(received.params);
     else if (!told.document.isEmpty())

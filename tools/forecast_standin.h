@@ -77,6 +77,9 @@ public:
     /// Answers Open-Meteo's requests with its error answer of HTTP `status` (400, 429 or 503);
     /// 0 answers them as usual again.
     void SetOpenMeteoError(int status);
+    /// Answers Open-Meteo's place search with `answer` (HTTP 200) instead of its own; an empty
+    /// one goes back to the stand-in's search.
+    void ServeSearch(const QByteArray &answer);
     /// The requests received so far, oldest first.
     QList<Request> Requests() const;
 

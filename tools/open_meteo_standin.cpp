@@ -85,6 +85,11 @@ const Place knownPlaces[] = {
     {QStringLiteral("Paris"), "FR", "Frankrijk", "France", "Île-de-France", 2138551, 48.85341, 2.3488, "Europe/Paris"},
     {QStringLiteral("Paris"), "US", "Verenigde Staten", "United States", "Texas", 24171, 33.66094, -95.55551,
      "America/Chicago"},
+    {QStringLiteral("Paris"), "US", "Verenigde Staten", "United States", "Tennessee", 10156, 36.30202, -88.32671,
+     "America/Chicago"},
+    // (another name that the search finds by its start, among the places of the name typed)
+    {QStringLiteral("Parish"), "US", "Verenigde Staten", "United States", "New York", 2000, 43.40535, -76.12937,
+     "America/New_York"},
 };
 
 // Whether `typed` finds `name` as the real search matches: case ignored, two characters the

@@ -5,6 +5,7 @@
 
 #include "core/platform/exception.h"
 #include "core/platform/settings_file.h"
+#include "core/platform/user_files.h"
 #include "json_tree.h"
 
 #include <QMap>
@@ -95,7 +96,8 @@ void storeSetting(const QString &key, const QString &value, const QString &what,
         throw Exception(QStringLiteral("%1 cannot be saved in %2: %3").arg(what, fileName, result.reason));
 }
 
-// Open-Meteo's place search for "place" or "place, narrowing". The service keeps its best
+// Open-Meteo's place search for "place" or "place, narrowing". A place alone asks for its ten
+// best, among which places of that very name are told apart. The service keeps its best
 // `count` results first and narrows them afterwards, so a narrowed search asks for its most
 // (100). Two ASCII letters after the comma are a country code, which the service narrows by
 // as "countryCode" (after a comma it would have to be the name of an area); any other
@@ -107,7 +109,7 @@ QString placeSearchQuery(const QString &typed)
     const QString place = typed.left(comma).trimmed();
     const QString narrowing = comma < 0 ? QString() : typed.mid(comma + 1).trimmed();
     if (narrowing.isEmpty())
-        return QStringLiteral("name=") + encoded(comma < 0 ? typed : place) + QStringLiteral("&count=1");
+        return QStringLiteral("name=") + encoded(comma < 0 ? typed : place) + QStringLiteral("&count=10");
     const bool countryCode = narrowing.size() == 2
         && std::all_of(narrowing.begin(), narrowing.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
     if (countryCode)

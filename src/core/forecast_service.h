@@ -87,8 +87,8 @@ qint64 LargestAnswer(ForecastEndpoint endpoint);
 
 /// The URL that asks `endpoint` for `place` (sent as typed, percent-encoded as UTF-8): three
 /// days of the daily forecast, all steps of the 3-hour one, or Open-Meteo's place search (in
-/// Dutch) for "place" or "place, narrowing": its best match (count=1) without a narrowing; with
-/// one, its 100 best, narrowed by the service to a country code of two ASCII letters
+/// Dutch) for "place" or "place, narrowing": its ten best matches (count=10) without a narrowing;
+/// with one, its 100 best, narrowed by the service to a country code of two ASCII letters
 /// (countryCode=XX, the place before the comma as name) or to an area named after the comma
 /// (the whole text as name). Not for ForecastEndpoint::OpenMeteo, which asks for coordinates.
 QString RequestUrl(const ForecastSettings &settings, ForecastEndpoint endpoint, const QString &place);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace {
 // The forecast service's condition for one of Open-Meteo's weather codes (WMO): its number,
@@ -137,31 +138,96 @@ JsonTree::Value jsonObject(const JsonTree &tree, const QString &failure)
 }
 } // namespace
 
-std::optional<FoundPlace> ReadPlaceSearch(const QByteArray &answer)
+std::vector<FoundPlace> ReadPlaceSearch(const QByteArray &answer)
 {
     using Kind = JsonTree::Kind;
     const QString failure = QStringLiteral("Open-Meteo's place search answer is not usable: %1");
     const JsonTree tree(answer);
     const JsonTree::Value results = jsonObject(tree, failure).member("results");
     if (results.kind() == Kind::Missing)
-        return std::nullopt;
+        return {};
     if (results.kind() != Kind::Array)
         throw Exception(failure.arg(QStringLiteral("its results are not a list")));
-    if (results.size() == 0)
-        return std::nullopt;
-    const JsonTree::Value first = results.first();
-    const JsonTree::Value name = first.member("name");
-    const JsonTree::Value latitude = first.member("latitude");
-    const JsonTree::Value longitude = first.member("longitude");
-    const std::optional<QString> latitudeText = plainNumber(latitude.text());
-    const std::optional<QString> longitudeText = plainNumber(longitude.text());
-    if (name.kind() != Kind::String || latitude.kind() != Kind::Number || longitude.kind() != Kind::Number
-        || !latitudeText || !longitudeText)
-        throw Exception(failure.arg(QStringLiteral("its first result has no name, latitude and longitude")));
-    const JsonTree::Value country = first.member("country_code");
-    return FoundPlace {QString::fromUtf8(name.text()),
-                       country.kind() == Kind::String ? QString::fromUtf8(country.text()) : QString(), *latitudeText,
-                       *longitudeText};
+    const auto text = [](const JsonTree::Value &value) {
+        return value.kind() == Kind::String ? QString::fromUtf8(value.text()) : QString();
+    };
+    std::vector<FoundPlace> places;
+    for (JsonTree::Value result = results.first(); result.kind() != Kind::Missing; result.moveNext()) {
+        const JsonTree::Value name = result.member("name");
+        const JsonTree::Value latitude = result.member("latitude");
+        const JsonTree::Value longitude = result.member("longitude");
+        const std::optional<QString> latitudeText = plainNumber(latitude.text());
+        const std::optional<QString> longitudeText = plainNumber(longitude.text());
+        if (name.kind() != Kind::String || latitude.kind() != Kind::Number || longitude.kind() != Kind::Number
+            || !latitudeText || !longitudeText) {
+            if (places.empty())
+                throw Exception(failure.arg(QStringLiteral("its first result has no name, latitude and longitude")));
+            continue; // (a later one is left out)
+        }
+        places.push_back({text(name), text(result.member("country_code")), *latitudeText, *longitudeText,
+                          text(result.member("admin1")), text(result.member("country")),
+                          text(result.member("feature_code"))});
+    }
+    return places;
+}
+
+namespace {
+// A place's name without the qualifier in parentheses that tells it from others of its name
+// ("Frankfurt (Oder)").
+QString withoutQualifier(const QString &name)
+{
+    const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
+    return open > 0 && name.trimmed().endsWith(u')') ? name.left(open) : name;
+}
+} // namespace
+
+QString FoldedPlaceName(const QString &name)
+{
+    QString folded = name.normalized(QString::NormalizationForm_KD);
+    folded.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return folded.toCaseFolded().trimmed();
+}
+
+std::vector<FoundPlace> PlacesNamed(const QString &typed, const std::vector<FoundPlace> &found)
+{
+    const QString wanted = FoldedPlaceName(typed);
+    const auto carries = [&wanted](const FoundPlace &place) {
+        // Towns (GeoNames' PPL…) and areas (ADM…, countries PCL…); a place without a code counts.
+        const QString &code = place.featureCode;
+        const bool meant = code.isEmpty()
+            || std::ranges::any_of(std::initializer_list<const char *> {"PPL", "ADM", "PCL"},
+                                   [&code](const char *kind) { return code.startsWith(QLatin1String(kind)); });
+        return meant && FoldedPlaceName(withoutQualifier(place.name)) == wanted;
+    };
+    // (Two places that read alike cannot be told apart: the better stays.)
+    std::vector<FoundPlace> named;
+    for (const FoundPlace &place : found) {
+        const auto alike = [&place](const FoundPlace &kept) { return PlaceRow(kept) == PlaceRow(place); };
+        if (carries(place) && std::ranges::none_of(named, alike))
+            named.push_back(place);
+    }
+    return named;
+}
+
+QString PlaceRow(const FoundPlace &place)
+{
+    QStringList parts {place.name};
+    if (!place.admin1.isEmpty() && FoldedPlaceName(place.admin1) != FoldedPlaceName(withoutQualifier(place.name)))
+        parts << place.admin1;
+    if (!place.country.isEmpty())
+        parts << place.country;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString NarrowedForm(const FoundPlace &place)
+{
+    // (The search finds a qualified name by its start.)
+    const QString name = withoutQualifier(place.name);
+    if (!place.admin1.isEmpty())
+        return name + QStringLiteral(", ") + place.admin1;
+    if (!place.countryCode.isEmpty())
+        return name + QStringLiteral(", ") + place.countryCode;
+    return name;
 }
 
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)

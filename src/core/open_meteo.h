@@ -9,22 +9,47 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
+#include <vector>
 
-/// The place Open-Meteo's search found: its name, its country's code (may be empty) and its
-/// coordinates as the shortest texts that read back as the numbers the answer gave.
+/// A place Open-Meteo's search found: its name, its country's code (may be empty) and its
+/// coordinates as the shortest texts that read back as the numbers the answer gave; and, where
+/// the answer gives them, its province or state and its country in Dutch, and GeoNames' code for
+/// its kind ("PPL" a town, "ADM1" a province, "AIRP" an airport).
 struct FoundPlace
 {
     QString name;
     QString countryCode;
     QString latitude;
     QString longitude;
+    QString admin1 = {};
+    QString country = {};
+    QString featureCode = {};
 };
 
-/// The first place of a place search's `answer`; nothing when it found none (no "results", or
-/// an empty list). Raises "Open-Meteo's place search answer is not usable: WHY" for anything
+/// The places of a place search's `answer`, best first: every result with a name and
+/// coordinates; none when it found none (no "results", or an empty list). Raises "Open-Meteo's
+/// place search answer is not usable: WHY" when the first result lacks them, and for anything
 /// else that is not the JSON it sends.
-std::optional<FoundPlace> ReadPlaceSearch(const QByteArray &answer);
+std::vector<FoundPlace> ReadPlaceSearch(const QByteArray &answer);
+
+/// The places of `found` that carry the name `typed`, in their order: towns and areas (not an
+/// airport or a station, say) whose name is `typed`, case and accents ignored, also with a
+/// qualifier in parentheses after it ("Frankfurt (Oder)" carries "Frankfurt"); of places whose
+/// rows (PlaceRow) read alike, the first alone.
+std::vector<FoundPlace> PlacesNamed(const QString &typed, const std::vector<FoundPlace> &found);
+
+/// `name` as names are compared: case folded, accents left out, blanks around it dropped.
+QString FoldedPlaceName(const QString &name);
+
+/// The place as a row of a choice among places of one name: its name, its province or state
+/// (when given and not the same as the name) and its country, joined by ", " ("Paris, Texas,
+/// Verenigde Staten").
+QString PlaceRow(const FoundPlace &place);
+
+/// The place narrowed as the search narrows a typed place: its name without a qualifier in
+/// parentheses, then ", " and its province where it is given, else its country code ("Paris,
+/// Texas"; "Paris, US"); else the name alone.
+QString NarrowedForm(const FoundPlace &place);
 
 /// Open-Meteo's daily forecast `answer` as a document of the daily forecast's shape for
 /// `place`: location, credit, and one "time" element per day in the order given, its date as

@@ -151,7 +151,9 @@ class Session:
         temporary = os.path.join(self.folder.name, "tmp")
         os.makedirs(temporary, exist_ok=True)
         environment = dict(os.environ, **self.display.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"), TMPDIR=temporary,
+                           XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"),
+                           XDG_STATE_HOME=os.path.join(self.folder.name, "state"),
+                           XDG_CACHE_HOME=os.path.join(self.folder.name, "cache"), TMPDIR=temporary,
                            **self.clock, **(environment or {}))
         with open(errors or os.devnull, "w") as error_file:
             self.program = subprocess.Popen([program or os.path.join(self.build, "velmora2")], env=environment,
@@ -205,7 +207,7 @@ class Session:
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
         wait_for(f"'{text}' in the place field", lambda: field.queryText().getText(0, -1) == text)
 
-    def check_forecast(self, place, number=r"-?\d+,\d\d"):
+    def check_forecast(self, place, number=r"-?\d+,\d\d", country="NL"):
         """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
         the condition (the picture is decorative), the lowest and highest temperature and the
         wind in Dutch words, numbers of the form `number` (a decimal comma); and the window's
@@ -230,7 +232,7 @@ class Session:
         content = wait_for("the forecast's spoken content", lambda: find(forecast, pyatspi.ROLE_TEXT))
         check(content.getState().contains(pyatspi.STATE_READ_ONLY), "the spoken content is editable")
         said = content.queryText().getText(0, -1)
-        check(said == f"{place} (demo), NL. " + " ".join(sentences), f"spoken content {said!r}")
+        check(said == f"{place} (demo), {country}. " + " ".join(sentences), f"spoken content {said!r}")
         check(not forecast.description, f"the window describes itself besides: {forecast.description!r}")
 
     def labels_of(self, forecast):
@@ -402,6 +404,8 @@ def run(session):
     explanation = " ".join(child.name for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LABEL)
     check("Zonder sleutel komt het weerbericht van Open Meteo" in explanation, f"the dialog says {explanation!r}")
     press(wait_for("the button 'Zonder sleutel'", lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Zonder sleutel")))
+    # Utrecht is also in South Africa: the user is asked which one, and takes the first by Enter.
+    choose_place(session, "Utrecht", ["Utrecht (demo), Nederland", "Utrecht (demo), KwaZulu-Natal, Zuid-Afrika"], 0)
     session.check_forecast("Utrecht", number=r"-?\d+(,\d+)?")
     forecast = window(session.app, "Het Weer in Utrecht \\(demo\\)")
     link = find(forecast, pyatspi.ROLE_LINK, "Weergegevens van Open-Meteo")
@@ -412,9 +416,46 @@ def run(session):
     with open(os.path.join(session.config, "velmora2.conf")) as written:
         check("ForecastSource=open-meteo\n" in written.read(), "the choice is not in the settings file")
     session.screenshot("Het Weer in Utrecht (demo)", "forecast-window-open-meteo.png")
+    # Bergen, asked about too: the third row by the arrows; asked again, it goes there at once.
+    session.display.focus("Velmora 2 - MVC")
+    session.type_place("Bergen")
+    session.display.key("Tab")
+    session.display.key("Return")
+    choose_place(session, "Bergen", ["Bergen (demo), Vestland, Noorwegen", "Bergen (demo), Noord-Holland, Nederland",
+                                     "Bergen (demo), Niedersachsen, Duitsland"], 2)
+    session.check_forecast("Bergen", number=r"-?\d+(,\d+)?", country="DE")
+    check(os.path.exists(os.path.join(session.folder.name, "state", "velmora2", "chosen-places.json")),
+          "the choice is not kept")
+    session.display.focus("Velmora 2 - MVC")
+    session.type_place("Utrecht")
+    session.display.key("Tab")
+    session.display.key("Return")
+    session.check_forecast("Utrecht", number=r"-?\d+(,\d+)?")
+    check(window(session.app, "Kies een plaats") is None, "asked again for a place chosen before")
     session.display.close("Velmora 2 - MVC")
     code = session.exit_code()
     check(code == 0, f"exit code {code}")
+
+
+def choose_place(session, name, rows, downs):
+    """In the dialog that asks which place called `name` is meant: the question is the list's
+    name, `rows` its rows, the first selected and the list focused, the dialog within the screen;
+    then `downs` times Down and Enter."""
+    dialog = wait_for("the choice among places", lambda: window(session.app, "Kies een plaats"))
+    places = wait_for("the list of places", lambda: find(dialog, pyatspi.ROLE_LIST))
+    check(places.name == f"Er zijn meer plaatsen met de naam {name}. Welke bedoelt u?", f"the list's name {places.name!r}")
+    shown = [item.name for item in places]
+    check(shown == rows, f"the places {shown}")
+    wait_for("the list focused", lambda: places.getState().contains(pyatspi.STATE_FOCUSED))
+    check(places[0].getState().contains(pyatspi.STATE_SELECTED), "the first place is not selected")
+    x, y, width, height = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(width <= 1280 and height <= 1024, f"the dialog is {width} x {height}")
+    session.screenshot("Kies een plaats", f"choice-of-{name.lower()}.png")
+    for _ in range(downs):
+        session.display.key("Down")
+    wait_for("the row chosen selected", lambda: places[downs].getState().contains(pyatspi.STATE_SELECTED))
+    session.display.key("Return")
+    wait_for("the choice closed", lambda: window(session.app, "Kies een plaats") is None)
 
 
 def run_scaled(session):

@@ -116,8 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Open-Meteo's answers: a place found in the input, else a fixed one, and the input as
     // its forecast. Raising is the click's end for an answer that is not Open-Meteo's.
     try {
-        const FoundPlace place = ReadPlaceSearch(answer).value_or(FoundPlace {
-            QStringLiteral("Utrecht"), QStringLiteral("NL"), QStringLiteral("52.1"), QStringLiteral("5.1")});
+        const std::vector<FoundPlace> found = ReadPlaceSearch(answer);
+        const FoundPlace place = found.empty() ? FoundPlace {QStringLiteral("Utrecht"), QStringLiteral("NL"),
+                                                             QStringLiteral("52.1"), QStringLiteral("5.1")}
+                                               : found.front();
+        for (const FoundPlace &named : PlacesNamed(place.name, found))
+            (void)PlaceRow(named), (void)NarrowedForm(named);
         readAnswer(OpenMeteoToDaily(answer, place));
     } catch (const Exception &) {}
     return 0;

@@ -6,3 +6,4 @@
 Q_LOGGING_CATEGORY(lcProgram, "velmora2", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcDownload, "velmora2.download", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSettings, "velmora2.settings", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPlaces, "velmora2.places", QtWarningMsg)

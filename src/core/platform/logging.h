@@ -15,3 +15,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcProgram)
 Q_DECLARE_LOGGING_CATEGORY(lcDownload)
 /// "velmora2.settings": the settings file read and stored, and why a store failed.
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+/// "velmora2.places": the places chosen among places of one name, read and kept.
+Q_DECLARE_LOGGING_CATEGORY(lcPlaces)

@@ -6,18 +6,11 @@
 #include "core/platform/exception.h"
 #include "core/platform/logging.h"
 #include "core/platform/system_error.h"
+#include "core/platform/user_files.h"
 #include "file_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
@@ -58,55 +51,14 @@ bool isGeneral(const QString &group)
     throw Exception(QStringLiteral("The settings file %1 cannot be read: %2").arg(fileName, reason));
 }
 
-// Reads at most SettingsFile::MaxSize bytes of a regular file; nothing when it does not exist
-// (also when a folder on its path is a file).
+// Reads the file; nothing when it does not exist (also when a folder on its path is a file).
 std::optional<QByteArray> readRegularFile(const QString &fileName)
 {
-    // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::nullopt;
-        cannotRead(fileName, SystemError::FromErrno(errno).text);
-    }
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0)
-        cannotRead(fileName, SystemError::FromErrno(errno).text);
-    if (S_ISDIR(status.st_mode))
-        cannotRead(fileName, SystemError::FromErrno(EISDIR).text);
-    if (!S_ISREG(status.st_mode))
-        cannotRead(fileName, QStringLiteral("it is not a regular file"));
-    const QByteArray content = file.read(SettingsFile::MaxSize + 1);
-    if (content.size() > SettingsFile::MaxSize)
-        cannotRead(fileName, QStringLiteral("it is larger than %1 KiB").arg(SettingsFile::MaxSize / 1024));
-    if (file.error() != QFileDevice::NoError)
-        cannotRead(fileName, file.errorString());
-    return content;
+    FileContent content = ReadRegularFile(fileName, SettingsFile::MaxSize);
+    if (!content.error.isEmpty())
+        cannotRead(fileName, content.error);
+    return std::move(content.bytes);
 }
-
-// Makes `folder` and any missing folder above it, each for the user alone; returns why it
-// failed, empty when the folder is there.
-QString makeFolder(const QString &folder)
-{
-    const std::filesystem::path path = QFile::encodeName(folder).toStdString();
-    std::error_code error;
-    std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error); at = at.parent_path()) {
-        missing.push_back(at);
-        if (at == at.parent_path())
-            break;
-    }
-    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-        if (::mkdir(made->c_str(), S_IRWXU) != 0 && errno != EEXIST)
-            return SystemError::FromErrno(errno).text;
-    }
-    return {};
-}
-
 } // namespace
 
 SettingsFile SettingsFile::Read(const QString &fileName)
@@ -219,7 +171,7 @@ SettingsFile::StoreResult SettingsFile::Store(const QString &fileName, const QSt
         // A line end would end the setting there and make the rest another line.
         if (value.contains(u'\n') || value.contains(u'\r'))
             return QStringLiteral("the value holds a line end");
-        if (QString made = makeFolder(QFileInfo(fileName).path()); !made.isEmpty())
+        if (QString made = MakePrivateFolder(QFileInfo(fileName).path()); !made.isEmpty())
             return made;
         const FileLock lock
             = FileLock::Take(LockFileName(fileName), std::chrono::milliseconds(LockWaitMilliseconds), wait);
@@ -272,42 +224,5 @@ QString SettingsFile::Write(const QByteArray &content) const
     // Root may write any file: the owner's write permission says whether the user wants it kept.
     if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
         return QStringLiteral("the file is read-only");
-
-    // QSaveFile writes beside the file a link points to and renames over it. Unbuffered: a
-    // buffered QSaveFile commits a file cut short by a full disk (its flush drops the short
-    // count), while an unbuffered write reports every byte it did not write.
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return file.errorString();
-    qint64 written = 0;
-    while (written < content.size()) {
-        const qint64 count = file.write(content.constData() + written, content.size() - written);
-        if (count <= 0) {
-            QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
-        }
-        written += count;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
-QString UserConfigFolder()
-{
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configHome))
-        return configHome;
-    QString home = qEnvironmentVariable("HOME");
-    if (!QDir::isAbsolutePath(home)) {
-        std::vector<char> buffer(16384);
-        passwd entry {};
-        passwd *found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-            home = QFile::decodeName(found->pw_dir);
-    }
-    return home + QStringLiteral("/.config");
+    return WriteWholeFile(fileName_, content);
 }

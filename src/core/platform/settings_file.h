@@ -11,11 +11,6 @@
 #include <optional>
 #include <vector>
 
-/// The folder of the user's settings files: $XDG_CONFIG_HOME, else ~/.config; a relative
-/// XDG_CONFIG_HOME or HOME is ignored, as the XDG rules say (the home folder then comes from
-/// the user database).
-QString UserConfigFolder();
-
 /// A settings file in the INI form people write by hand, read and edited by one grammar, so
 /// that what the program writes is exactly what it reads back:
 /// - lines end at "\r\n", "\n" or "\r"; a UTF-8 byte order mark at the start is no text;
