@@ -111,7 +111,8 @@ void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
     }
 }
 
-// Settings that ask Open-Meteo, at the stand-in, without a key.
+// Settings that ask Open-Meteo, at the stand-in, without a key. (The clicks ask for a place of
+// which the stand-in knows one, as most are: the choice among several is a person's.)
 void useOpenMeteo(const ForecastFixture &fixture)
 {
     const QString host = fixture.service.Host();
@@ -127,7 +128,7 @@ void BM_KeylessClick_Program(benchmark::State &state)
     ForecastFixture fixture;
     useOpenMeteo(fixture);
     for (auto _ : state)
-        fixture.Ask(QStringLiteral("Utrecht"));
+        fixture.Ask(QStringLiteral("Breda"));
     if (!fixture.boxes.boxes.isEmpty() || fixture.forecast.lblwWindDay3->Caption() == QLatin1String("lblwWindDay3"))
         state.SkipWithError("the click did not fill the forecast window");
 }
@@ -137,8 +138,8 @@ void BM_KeylessClick_CurlAlone(benchmark::State &state)
     ForecastFixture fixture;
     useOpenMeteo(fixture);
     const ForecastSettings settings = ForecastSettings::Read();
-    const QString search = RequestUrl(settings, ForecastEndpoint::PlaceSearch, QStringLiteral("Utrecht"));
-    fixture.Ask(QStringLiteral("Utrecht"));
+    const QString search = RequestUrl(settings, ForecastEndpoint::PlaceSearch, QStringLiteral("Breda"));
+    fixture.Ask(QStringLiteral("Breda"));
     const QString forecast = settings.OpenMeteoAddress + QString::fromLatin1(fixture.service.Requests().last().target);
     for (auto _ : state) {
         if (fetch(search) <= 0 || fetch(forecast) <= 0)
@@ -210,7 +211,7 @@ void BM_HugeKeylessAnswerClick(benchmark::State &state)
         });
         ticks.start();
         state.ResumeTiming();
-        fixture.Ask(QStringLiteral("Utrecht"));
+        fixture.Ask(QStringLiteral("Breda"));
         state.PauseTiming();
         longestStall = std::max(longestStall, since.elapsed() - lastTick);
         peakGrowth = std::max(peakGrowth, peakMemory() - before);
