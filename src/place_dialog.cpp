@@ -46,8 +46,12 @@ TPlaceDialog::TPlaceDialog(QWidget *Owner, const QString &typed, const QStringLi
     // The question is the list's name, said with it, without the quotes a screen reader would
     // read out.
     lstPlaces->setAccessibleName(QStringLiteral("Er zijn meer plaatsen met de naam %1. Welke bedoelt u?").arg(name));
-    for (const QString &row : rows)
-        lstPlaces->addItem(oneLine(row));
+    // A screen reader hears a row as a sentence with its place in the list ("…, 1 van 3").
+    for (const QString &row : rows) {
+        auto *item = new QListWidgetItem(oneLine(row), lstPlaces);
+        item->setData(Qt::AccessibleTextRole,
+                      QStringLiteral("%1, %2 van %3").arg(item->text()).arg(lstPlaces->count()).arg(rows.size()));
+    }
     lstPlaces->setTextElideMode(Qt::ElideRight);
     lstPlaces->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstPlaces->setUniformItemSizes(true);

@@ -14,7 +14,8 @@ class QListWidget;
 /// Asks which of several places of one name is meant, in Dutch like the windows: the question,
 /// a list of the places (a row each, the first selected, the list focused), OK and Annuleren
 /// (also Escape). Enter or a double click takes the selected row. A screen reader hears the
-/// dialog, the question as the list's name, and the selected row with its place in the list.
+/// dialog, the question as the list's name, and the selected row with its place in the list
+/// ("Paris, Texas, Verenigde Staten, 2 van 3").
 /// A row too long for the screen is cut short with "…"; more than ten rows scroll.
 class TPlaceDialog : public QDialog
 {

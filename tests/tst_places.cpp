@@ -235,6 +235,8 @@ void PlacesTest::dialog()
     QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuleren"));
     QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(1)->data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Paris (demo), Texas, Verenigde Staten, 2 van 3"));
     QCOMPARE(dialog.Chosen(), 0);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

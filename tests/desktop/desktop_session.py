@@ -439,13 +439,13 @@ def run(session):
 
 def choose_place(session, name, rows, downs):
     """In the dialog that asks which place called `name` is meant: the question is the list's
-    name, `rows` its rows, the first selected and the list focused, the dialog within the screen;
-    then `downs` times Down and Enter."""
+    name, `rows` its rows (each said with its place in the list), the first selected and the list
+    focused, the dialog within the screen; then `downs` times Down and Enter."""
     dialog = wait_for("the choice among places", lambda: window(session.app, "Kies een plaats"))
     places = wait_for("the list of places", lambda: find(dialog, pyatspi.ROLE_LIST))
     check(places.name == f"Er zijn meer plaatsen met de naam {name}. Welke bedoelt u?", f"the list's name {places.name!r}")
     shown = [item.name for item in places]
-    check(shown == rows, f"the places {shown}")
+    check(shown == [f"{row}, {i + 1} van {len(rows)}" for i, row in enumerate(rows)], f"the places {shown}")
     wait_for("the list focused", lambda: places.getState().contains(pyatspi.STATE_FOCUSED))
     check(places[0].getState().contains(pyatspi.STATE_SELECTED), "the first place is not selected")
     x, y, width, height = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

@@ -362,6 +362,46 @@ def run(session, listener):
     wait_for("Escape during the wait announced",
              lambda: "Weerbericht opvragen afgebroken" in listener.heard_since(mark), HEARD_TIMEOUT)
 
+    # 5. Without a key, a name that three places carry: the choice opens saying the dialog, the
+    #    question and the selected place with its position, each once; each arrow says the next
+    #    place once; Enter gives its forecast.
+    session.behave("normal")
+    session.write_settings(with_key=False)
+    with open(settings, "a") as file:
+        file.write("ForecastSource=open-meteo\n")
+    session.display.focus("Velmora 2 - MVC")
+    wait_for("the main window focused", lambda: focused(button) or focused(place), HEARD_TIMEOUT)
+    session.type_place("Bergen")
+    session.display.key("Tab")
+    wait_for("the button focused for Bergen", lambda: focused(button), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    mark = listener.mark()
+    press_enter(session, listener)
+    dialog = wait_for("the choice among places", lambda: window(session.app, "Kies een plaats"), HEARD_TIMEOUT)
+    places = wait_for("the list of places", lambda: find(dialog, pyatspi.ROLE_LIST), HEARD_TIMEOUT)
+    wait_for("the list focused", lambda: focused(places), HEARD_TIMEOUT)
+    # (Orca reads the demo's parentheses and a hyphen out: the rest of each row is compared.)
+    first, second = "Vestland, Noorwegen, 1 van 3", "Holland, Nederland, 2 van 3"
+    wait_for("the first place heard", lambda: first in listener.heard_since(mark), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    opened = listener.heard_since(mark)
+    print(f"heard when the choice among places opened: {opened!r}")
+    spoken = " ".join(opened.split())  # (the speech comes a sentence a line)
+    for once in ("Kies een plaats", "Er zijn meer plaatsen met de naam Bergen. Welke bedoelt u?", first):
+        check(spoken.count(once) == 1, f"{once!r} heard {spoken.count(once)} times: {opened!r}")
+    mark = listener.mark()
+    session.display.key("Down")
+    wait_for("the next place heard", lambda: second in listener.heard_since(mark), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    moved = " ".join(listener.heard_since(mark).split())
+    print(f"heard at Down: {moved!r}")
+    check(moved.count(second) == 1 and first not in moved and "Kies een plaats" not in moved,
+          f"Down did not say the next place once, alone: {moved!r}")
+    mark = listener.mark()
+    press_enter(session, listener)
+    wait_for("the forecast of the place chosen", lambda: "NL." in listener.heard_since(mark) or
+             listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
+
 
 def key_listener(ready):
     """Another assistive tool beside Orca: an AT-SPI client that listens to every key, with any

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QVersionNumber>
 
 namespace {
@@ -240,12 +241,21 @@ bool isTextChange(QAccessible::Event type)
 
 // Every event on its way to assistive technology: a password field's text events with the
 // characters they carry masked; a line told when its window is active, none of its text events
-// before.
+// before; a list that gets the focus followed by its current item, which has it within the list
+// (Qt tells only of the list, and a screen reader then says the list without its item).
 void outgoing(QAccessibleEvent *event)
 {
     if (auto *widget = qobject_cast<QWidget *>(event->object()); widget && isTextChange(event->type())
         && widget->property("toldWhenActive").toBool() && !widget->isActiveWindow())
         return;
+    if (auto *list = qobject_cast<QListView *>(event->object());
+        list && event->type() == QAccessible::Focus && event->child() < 0 && list->currentIndex().isValid()) {
+        forward(event);
+        QAccessibleEvent item(list, QAccessible::Focus);
+        item.setChild(list->currentIndex().row());
+        forward(&item);
+        return;
+    }
     if (!qobject_cast<TPasswordEdit *>(event->object())) {
         forward(event);
         return;

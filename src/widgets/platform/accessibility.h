@@ -21,7 +21,9 @@ class QWidget;
 ///   accessible description), not once more among the window's loose texts;
 /// - a widget whose dynamic property "toldWhenActive" is true as one whose text changes are
 ///   told only while its window is active: a screen reader that presents the window when it
-///   becomes active reads its text then, and not once more as a change made before.
+///   becomes active reads its text then, and not once more as a change made before;
+/// - a list that gets the focus as its current item getting it within the list: a screen reader
+///   says the item, with its place in the list.
 void InstallAccessibility();
 
 /// Tells assistive technology that what describes `control` has changed (a line that
