@@ -111,22 +111,12 @@ void BM_FreeKeyClick_CurlAlone(benchmark::State &state)
     }
 }
 
-// Settings that ask Open-Meteo, at the stand-in, without a key. (The clicks ask for a place of
-// which the stand-in knows one, as most are: the choice among several is a person's.)
-void useOpenMeteo(const ForecastFixture &fixture)
-{
-    const QString host = fixture.service.Host();
-    QFile file(ForecastSettings::FileName());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QStringLiteral("[General]\nForecastSource=open-meteo\nGeocodingHost=%1\nOpenMeteoHost=%1\n")
-                   .arg(host)
-                   .toUtf8());
-}
-
+// (The keyless clicks ask for a place of which the stand-in knows one, as most are: the choice
+// among several is a person's.)
 void BM_KeylessClick_Program(benchmark::State &state)
 {
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     for (auto _ : state)
         fixture.Ask(QStringLiteral("Breda"));
     if (!fixture.boxes.boxes.isEmpty() || fixture.forecast.lblwWindDay3->Caption() == QLatin1String("lblwWindDay3"))
@@ -136,7 +126,7 @@ void BM_KeylessClick_Program(benchmark::State &state)
 void BM_KeylessClick_CurlAlone(benchmark::State &state)
 {
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     const ForecastSettings settings = ForecastSettings::Read();
     const QString search = RequestUrl(settings, ForecastEndpoint::PlaceSearch, QStringLiteral("Breda"));
     fixture.Ask(QStringLiteral("Breda"));
@@ -190,7 +180,7 @@ QByteArray hugeOpenMeteoAnswer(qsizetype bytes)
 void BM_HugeKeylessAnswerClick(benchmark::State &state)
 {
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     const QByteArray answer = hugeOpenMeteoAnswer(qsizetype(3.9 * (1 << 20)));
     fixture.service.ServeDocument(answer);
     qint64 longestStall = 0;

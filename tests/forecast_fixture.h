@@ -60,6 +60,15 @@ public:
         writeFile(ForecastSettings::FileName(), text.toUtf8());
     }
 
+    /// Writes settings that ask Open-Meteo, at the stand-in, without a key.
+    void UseOpenMeteo() const
+    {
+        writeFile(ForecastSettings::FileName(),
+                  QStringLiteral("[General]\nForecastSource=open-meteo\nGeocodingHost=%1\nOpenMeteoHost=%1\n")
+                      .arg(service.Host())
+                      .toUtf8());
+    }
+
     /// Types `place` into the place field and clicks the button, as the user does.
     void Ask(const QString &place) const
     {

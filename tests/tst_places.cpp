@@ -37,17 +37,6 @@ QStringList rowsOf(const std::vector<FoundPlace> &places)
     return rows;
 }
 
-// Settings that send Open-Meteo's requests to the stand-in.
-void useOpenMeteo(const ForecastFixture &fixture)
-{
-    const QString host = fixture.service.Host();
-    writeFile(ForecastSettings::FileName(),
-              QStringLiteral("[General]\nForecastSource=open-meteo\nGeocodingHost=%1\n"
-                             "OpenMeteoHost=%1\n")
-                  .arg(host)
-                  .toUtf8());
-}
-
 // Works the place dialog by keyboard, as a person would: `downs` times Down, then Enter, or
 // Escape when `downs` is negative. Records what the dialog showed.
 class PlaceChoosing
@@ -284,7 +273,7 @@ void PlacesTest::choiceByKeyboard()
     QFETCH(int, downs);
     QFETCH(QString, latitude);
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     PlaceChoosing choosing(downs);
     fixture.Ask(QStringLiteral("Paris"));
     QCOMPARE(choosing.asked, 1);
@@ -305,7 +294,7 @@ void PlacesTest::choiceByKeyboard()
 void PlacesTest::cancelAsksNothingFurther()
 {
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     PlaceChoosing choosing(-1);
     fixture.Ask(QStringLiteral("Paris"));
     QCOMPARE(choosing.asked, 1);
@@ -331,7 +320,7 @@ void PlacesTest::noQuestion()
     QFETCH(QString, typed);
     QFETCH(QStringList, requests);
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     PlaceChoosing choosing(0);
     fixture.Ask(typed);
     QCOMPARE(choosing.asked, 0);
@@ -351,7 +340,7 @@ void PlacesTest::choiceKept()
     QByteArray kept;
     {
         ForecastFixture fixture;
-        useOpenMeteo(fixture);
+        fixture.UseOpenMeteo();
         PlaceChoosing choosing(1);
         fixture.Ask(QStringLiteral("Paris"));
         fixture.Ask(QStringLiteral("PARÍS "));
@@ -362,7 +351,7 @@ void PlacesTest::choiceKept()
         kept = readFile(ChosenPlaces::FileName());
     }
     ForecastFixture later;
-    useOpenMeteo(later);
+    later.UseOpenMeteo();
     QVERIFY(QDir().mkpath(QFileInfo(ChosenPlaces::FileName()).path()));
     writeFile(ChosenPlaces::FileName(), kept);
     PlaceChoosing choosing(0);
@@ -411,7 +400,7 @@ void PlacesTest::choicesFileIgnored()
     // the question is asked again, and the new choice kept in its place.
     QFETCH(QByteArray, content);
     ForecastFixture fixture;
-    useOpenMeteo(fixture);
+    fixture.UseOpenMeteo();
     const QString file = ChosenPlaces::FileName();
     QVERIFY(QDir().mkpath(content.isEmpty() ? file : QFileInfo(file).path()));
     if (!content.isEmpty())
