@@ -111,8 +111,8 @@ class PlacesTest : public QObject
 private Q_SLOTS:
     void placesNamed_data();
     void placesNamed();
-    void rowsAndNarrowedForms_data();
-    void rowsAndNarrowedForms();
+    void rows_data();
+    void rows();
     void dialog();
     void dialogFitsTheScreen();
     void choiceByKeyboard_data();
@@ -155,14 +155,13 @@ void PlacesTest::placesNamed()
     QCOMPARE(rowsOf(PlacesNamed(typed, found)), named);
 }
 
-void PlacesTest::rowsAndNarrowedForms_data()
+void PlacesTest::rows_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("admin1");
     QTest::addColumn<QString>("countryCode");
     QTest::addColumn<QString>("country");
     QTest::addColumn<QString>("row");
-    QTest::addColumn<QString>("narrowed");
     QTest::newRow("all given") << "Paris"
                                << "Texas"
                                << "US"
@@ -195,17 +194,15 @@ void PlacesTest::rowsAndNarrowedForms_data()
                                  << "Frankfurt, Brandenburg";
 }
 
-void PlacesTest::rowsAndNarrowedForms()
+void PlacesTest::rows()
 {
     QFETCH(QString, name);
     QFETCH(QString, admin1);
     QFETCH(QString, countryCode);
     QFETCH(QString, country);
     QFETCH(QString, row);
-    QFETCH(QString, narrowed);
     const FoundPlace found {name, countryCode, QStringLiteral("1"), QStringLiteral("2"), admin1, country};
     QCOMPARE(PlaceRow(found), row);
-    QCOMPARE(NarrowedForm(found), narrowed);
 }
 
 void PlacesTest::dialog()

@@ -219,17 +219,6 @@ QString PlaceRow(const FoundPlace &place)
     return parts.join(QStringLiteral(", "));
 }
 
-QString NarrowedForm(const FoundPlace &place)
-{
-    // (The search finds a qualified name by its start.)
-    const QString name = withoutQualifier(place.name);
-    if (!place.admin1.isEmpty())
-        return name + QStringLiteral(", ") + place.admin1;
-    if (!place.countryCode.isEmpty())
-        return name + QStringLiteral(", ") + place.countryCode;
-    return name;
-}
-
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
 {
     using Kind = JsonTree::Kind;

@@ -46,11 +46,6 @@ QString FoldedPlaceName(const QString &name);
 /// Verenigde Staten").
 QString PlaceRow(const FoundPlace &place);
 
-/// The place narrowed as the search narrows a typed place: its name without a qualifier in
-/// parentheses, then ", " and its province where it is given, else its country code ("Paris,
-/// Texas"; "Paris, US"); else the name alone.
-QString NarrowedForm(const FoundPlace &place);
-
 /// Open-Meteo's daily forecast `answer` as a document of the daily forecast's shape for
 /// `place`: location, credit, and one "time" element per day in the order given, its date as
 /// given, for the first three days whose four values are all there and whose weather code has

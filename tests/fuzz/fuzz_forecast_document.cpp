@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                              QStringLiteral("52.1"), QStringLiteral("5.1")}
                                                : found.front();
         for (const FoundPlace &named : PlacesNamed(place.name, found))
-            (void)PlaceRow(named), (void)NarrowedForm(named);
+            (void)PlaceRow(named);
         readAnswer(OpenMeteoToDaily(answer, place));
     } catch (const Exception &) {}
     return 0;
