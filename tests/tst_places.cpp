@@ -159,50 +159,32 @@ void PlacesTest::rows_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("admin1");
-    QTest::addColumn<QString>("countryCode");
     QTest::addColumn<QString>("country");
     QTest::addColumn<QString>("row");
-    QTest::newRow("all given") << "Paris"
-                               << "Texas"
-                               << "US"
-                               << "Verenigde Staten"
-                               << "Paris, Texas, Verenigde Staten"
-                               << "Paris, Texas";
-    QTest::newRow("province as the name") << "Utrecht"
-                                          << "Utrecht"
-                                          << "NL"
-                                          << "Nederland"
-                                          << "Utrecht, Nederland"
-                                          << "Utrecht, Utrecht";
-    QTest::newRow("no province") << "Vaduz"
-                                 << ""
-                                 << "LI"
-                                 << "Liechtenstein"
-                                 << "Vaduz, Liechtenstein"
-                                 << "Vaduz, LI";
-    QTest::newRow("nothing but the name") << "Nergens"
-                                          << ""
-                                          << ""
-                                          << ""
-                                          << "Nergens"
-                                          << "Nergens";
-    QTest::newRow("a qualifier") << "Frankfurt (Oder)"
-                                 << "Brandenburg"
-                                 << "DE"
-                                 << "Duitsland"
-                                 << "Frankfurt (Oder), Brandenburg, Duitsland"
-                                 << "Frankfurt, Brandenburg";
+    const struct
+    {
+        const char *row, *name, *admin1, *country, *shown;
+    } table[] = {
+        {"all given", "Paris", "Texas", "Verenigde Staten", "Paris, Texas, Verenigde Staten"},
+        {"province as the name", "Utrecht", "Utrecht", "Nederland", "Utrecht, Nederland"},
+        {"province as the name with a qualifier", "Utrecht (demo)", "utrecht", "Nederland",
+         "Utrecht (demo), Nederland"},
+        {"no province", "Vaduz", "", "Liechtenstein", "Vaduz, Liechtenstein"},
+        {"nothing but the name", "Nergens", "", "", "Nergens"},
+        {"a qualifier", "Frankfurt (Oder)", "Brandenburg", "Duitsland", "Frankfurt (Oder), Brandenburg, Duitsland"},
+    };
+    for (const auto &row : table)
+        QTest::newRow(row.row) << QString::fromUtf8(row.name) << QString::fromUtf8(row.admin1)
+                               << QString::fromUtf8(row.country) << QString::fromUtf8(row.shown);
 }
 
 void PlacesTest::rows()
 {
     QFETCH(QString, name);
     QFETCH(QString, admin1);
-    QFETCH(QString, countryCode);
     QFETCH(QString, country);
     QFETCH(QString, row);
-    const FoundPlace found {name, countryCode, QStringLiteral("1"), QStringLiteral("2"), admin1, country};
-    QCOMPARE(PlaceRow(found), row);
+    QCOMPARE(PlaceRow({name, QStringLiteral("XX"), QStringLiteral("1"), QStringLiteral("2"), admin1, country}), row);
 }
 
 void PlacesTest::dialog()
