@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void screenReaderOrder();
     void passwordFieldGivesNothingAway();
     void spokenContentToldOnceActive();
+    void listFocusTellsItsCurrentItem();
     void linkCanBePressed();
     void linkLaidOutWhenShown();
 };
@@ -507,6 +509,34 @@ void WindowsTest::spokenContentToldOnceActive()
     handling(&whileActive);
     InstallAccessibility(); // as the program had it
     QCOMPARE(recordedTexts(), QStringList {QStringLiteral("maandag")});
+}
+
+void WindowsTest::listFocusTellsItsCurrentItem()
+{
+    // A list getting the focus is followed by its current item getting it, which a screen reader
+    // then says; the focus moving among the items, and another widget's, pass as they come.
+    QWidget window;
+    auto *list = new QListWidget(&window);
+    list->addItems({QStringLiteral("een"), QStringLiteral("twee"), QStringLiteral("drie")});
+    list->setCurrentRow(1);
+    auto *other = new QLineEdit(&window);
+    recordedTexts().clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus)
+            recordedTexts() << event->object()->metaObject()->className() + QStringLiteral(" %1").arg(event->child());
+    });
+    InstallAccessibility();
+    const QAccessible::UpdateHandler handling = QAccessible::installUpdateHandler(nullptr);
+    QAccessibleEvent listFocused(list, QAccessible::Focus);
+    QAccessibleEvent itemFocused(list, QAccessible::Focus);
+    itemFocused.setChild(2);
+    QAccessibleEvent otherFocused(other, QAccessible::Focus);
+    for (QAccessibleEvent *event : {&listFocused, &itemFocused, &otherFocused})
+        handling(event);
+    InstallAccessibility(); // as the program had it
+    QCOMPARE(recordedTexts(),
+             QStringList({QStringLiteral("QListWidget -1"), QStringLiteral("QListWidget 1"),
+                          QStringLiteral("QListWidget 2"), QStringLiteral("QLineEdit -1")}));
 }
 
 void WindowsTest::linkCanBePressed()
