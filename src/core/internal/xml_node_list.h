@@ -108,7 +108,6 @@ private:
     unsigned AdditionsHere() const;
     /// Counts a node this list added to the document, and keeps the list as it is now.
     void Changed();
-    int Search(const QString &name);
     /// Gives the objects ObjectFor made before the listing to the entries of their nodes.
     void AdoptObjectsMadeByName();
     TXMLNode *NewObject(pugi::xml_node node, pugi::xml_attribute_struct *attribute, NodeFactory factory);

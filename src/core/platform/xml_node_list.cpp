@@ -151,10 +151,7 @@ TXMLNode *TXMLNodeList::ObjectFor(XMLName name)
             return object;
         }
     }
-    Build();
-    const QString text = name.Text();
-    const int index = OrMade(Search(text), text);
-    TXMLNode *object = ObjectAt(index);
+    TXMLNode *object = ObjectAt(IndexFor(name.Text()));
     Remember(name, {object, nullptr});
     return object;
 }
@@ -199,11 +196,6 @@ pugi::xml_attribute TXMLNodeList::AttributeAt(int index)
 int TXMLNodeList::IndexOf(const QString &name)
 {
     Build();
-    return Search(name);
-}
-
-int TXMLNodeList::Search(const QString &name)
-{
     if (name.contains(u'\0'))
         return -1; // (no name holds one, and the document's end at one)
     const QByteArray utf8 = name.toUtf8();
