@@ -127,6 +127,14 @@ QByteArray xmlText(const QString &text)
     return kept.toHtmlEscaped().toUtf8();
 }
 
+// A place's name without the qualifier in parentheses that tells it from others of its name
+// ("Frankfurt (Oder)").
+QString withoutQualifier(const QString &name)
+{
+    const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
+    return open > 0 && name.trimmed().endsWith(u')') ? name.left(open) : name;
+}
+
 // The answer's top-level object; raises `failure` with why for anything else.
 JsonTree::Value jsonObject(const JsonTree &tree, const QString &failure)
 {
@@ -170,16 +178,6 @@ std::vector<FoundPlace> ReadPlaceSearch(const QByteArray &answer)
     }
     return places;
 }
-
-namespace {
-// A place's name without the qualifier in parentheses that tells it from others of its name
-// ("Frankfurt (Oder)").
-QString withoutQualifier(const QString &name)
-{
-    const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
-    return open > 0 && name.trimmed().endsWith(u')') ? name.left(open) : name;
-}
-} // namespace
 
 QString FoldedPlaceName(const QString &name)
 {
