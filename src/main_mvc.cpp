@@ -5,6 +5,7 @@
 
 #include "core/chosen_places.h"
 #include "core/daily.h"
+#include "core/forecast_store.h"
 #include "core/forecast_fold.h"
 #include "core/open_meteo.h"
 #include "core/platform/data_files.h"
@@ -12,12 +13,14 @@
 #include "core/platform/download.h"
 #include "core/platform/exception.h"
 #include "core/platform/interface.h"
+#include "core/platform/logging.h"
 #include "core/platform/temp_file.h"
 #include "core/platform/xml_node.h"
 #include "key_dialog.h"
 #include "notify_window.h"
 #include "place_dialog.h"
 #include "widgets/platform/accessibility.h"
+#include "widgets/platform/application.h"
 #include "widgets/platform/busy.h"
 #include "widgets/platform/label.h"
 #include "widgets/platform/message_box.h"
@@ -97,20 +100,43 @@ void TForm1::btnGetWeatherDataClick(QObject *)
                             .arg(shown));
     }
 
-    // 3. The answer, into XMLWeatherData.
+    // 3. The answer, into XMLWeatherData. Where the service cannot be reached, the boxes as
+    //    ever, then the forecast stored for the place at an earlier click, if there is one.
     const bool openMeteo = settings.Source == ForecastSource::OpenMeteo;
-    const QByteArray answer
-        = openMeteo ? DownloadOpenMeteoForecast(place, settings) : DownloadForecast(place, settings);
+    QString storedAs = place;
+    QByteArray answer;
+    CouldNotReach = false;
+    try {
+        answer = openMeteo ? DownloadOpenMeteoForecast(place, settings, storedAs) : DownloadForecast(place, settings);
+    } catch (...) {
+        if (!CouldNotReach)
+            throw;
+        Application->HandleException();
+        ShowStoredForecast(storedAs, settings);
+        return;
+    }
 
-    // 4. The forecast window: its caption from the document's place name (outside text, so
-    //    masked and cut like any), then a row for each of the first three days. Every value
-    //    is reached anew from the document element.
+    // 4. The forecast window, and the forecast stored as it shows it.
+    const QByteArray shown = ShowForecast(answer, QString(), settings);
+    const QString service = openMeteo ? settings.OpenMeteoAddress : settings.ServiceAddress;
+    ForecastStore::Keep({storedAs, SourceName(settings.Source), service, Clock(), shown});
+    edtwCity->SetSuggestions(ForecastStore::Places());
+}
+
+QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredLine, const ForecastSettings &Settings)
+{
+    // Its caption from the document's place name (outside text, so masked and cut like any),
+    // then a row for each of the first three days. Every value is reached anew from the
+    // document element.
     const Ref<IXMLweatherdataType> weatherdata = BindWeatherData(XMLWeatherData);
     if (!weatherdata)
-        throw Exception(NotAForecast(answer, settings.ForecastApiKey));
-    const QString placeName = OutsideText(weatherdata->Location()->Name(), settings.ForecastApiKey);
+        throw Exception(NotAForecast(Answer, Settings.ForecastApiKey));
+    const QString &key = Settings.ForecastApiKey;
+    const QString placeName = OutsideText(weatherdata->Location()->Name(), key);
     Form2->SetCaption(QStringLiteral("Het Weer in ") + placeName);
-    Form2->lblCredit->setVisible(openMeteo);
+    Form2->lblCredit->setVisible(Settings.Source == ForecastSource::OpenMeteo);
+    Form2->lblStored->setText(StoredLine);
+    Form2->lblStored->setVisible(!StoredLine.isEmpty());
     // What a screen reader says of the whole window when it opens, and reads by say all: a
     // sentence a day, made as the rows are filled, after the place.
     QStringList description;
@@ -124,8 +150,18 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         {Form2->lblDay3, Form2->wImageDay3, Form2->lblwConDay3, Form2->lblwMinTempDay3, Form2->lblwMaxTempDay3,
          Form2->lblwWindDay3},
     };
+    // A stored forecast from an earlier day has fewer days left than rows.
+    const int days = StoredLine.isEmpty() ? 3 : std::min(3, weatherdata->Forecast()->Count());
     for (int i = 0; i < 3; ++i) {
         const DayRow &row = rows[i];
+        if (i >= days) {
+            for (TLabel *label : {row.lblDay, row.lblwConDay, row.lblwMinTempDay, row.lblwMaxTempDay, row.lblwWindDay}) {
+                label->SetCaption(QString());
+                label->setAccessibleName(QString());
+            }
+            row.wImageDay->Picture()->Clear();
+            continue;
+        }
         // a. The day-or-night letter: the third character of the condition code, if any.
         const QString dayOrNight = weatherdata->Forecast()->Time(i)->Symbol()->Var().mid(2, 1);
         // b. The condition number.
@@ -144,7 +180,6 @@ void TForm1::btnGetWeatherDataClick(QObject *)
         // g.-j. The condition, the lowest and highest temperature and the wind speed, texts
         //       from outside (the key masked, cut); for a screen reader the numbers are said in
         //       Dutch words (the picture is decorative to it: the condition says the same).
-        const QString &key = settings.ForecastApiKey;
         const QString condition = OutsideText(weatherdata->Forecast()->Time(i)->Symbol()->Name(), key);
         row.lblwConDay->SetCaption(condition);
         const QString lowest = OutsideText(weatherdata->Forecast()->Time(i)->Temperature()->Min(), key);
@@ -162,11 +197,33 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     }
     // The place's country when the document names one, read without adding it when not.
     const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));
-    const QString country = countryNode ? OutsideText(countryNode->Text(), settings.ForecastApiKey) : QString();
+    const QString country = countryNode ? OutsideText(countryNode->Text(), key) : QString();
     description.prepend(country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country);
-    Form2->SetSpokenContent(description.join(QStringLiteral(". ")) + u'.');
+    // A stored forecast is said to be one first.
+    QString spoken = description.join(QStringLiteral(". ")) + u'.';
+    if (!StoredLine.isEmpty())
+        spoken.prepend(StoredLine + u' ');
+    Form2->SetSpokenContent(spoken);
+    return ShownDocument(Answer, key);
 }
 
+void TForm1::ShowStoredForecast(const QString &Place, const ForecastSettings &Settings)
+{
+    const QString service
+        = Settings.Source == ForecastSource::OpenMeteo ? Settings.OpenMeteoAddress : Settings.ServiceAddress;
+    const std::optional<StoredForecast> stored = ForecastStore::Find(Place, SourceName(Settings.Source), service);
+    const QByteArray days = stored ? DaysFromToday(stored->document, Clock()) : QByteArray();
+    if (days.isEmpty())
+        return;
+    // The store's files are outside input, read as an answer is.
+    try {
+        XMLWeatherData->LoadFromXML(days);
+        ShowForecast(days, StoredForecastLine(stored->fetched), Settings);
+    } catch (const Exception &e) {
+        qCWarning(lcStore) << "the stored forecast cannot be shown:" << e.Message();
+        Form2->hide();
+    }
+}
 QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
 {
     // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
@@ -185,16 +242,17 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
     // A failed download left the file empty, so this raises and ends the click. The 3-hour
     // steps are folded into days first, so that the document has the daily forecast's shape.
     if (endpoint == ForecastEndpoint::ThreeHour)
-        answer.text = FoldThreeHourForecast(answer.text, QDateTime::currentDateTimeUtc());
+        answer.text = FoldThreeHourForecast(answer.text, Clock());
     XMLWeatherData->LoadFromXML(answer.text);
     return answer.text;
 }
 
-QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings)
+QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings,
+                                             QString &StoredAs)
 {
     // Its forecast, asked only once the place is known, as a document of the daily forecast's
     // shape. No key is sent to Open-Meteo; the one in the file is still masked in every message.
-    const FoundPlace place = OpenMeteoPlace(Place, Settings);
+    const FoundPlace place = OpenMeteoPlace(Place, Settings, StoredAs);
     const FetchedAnswer forecast
         = FetchForecast(OpenMeteoUrl(Settings, place.latitude, place.longitude), ForecastEndpoint::OpenMeteo, Settings);
     if (ReportDownloadFailure(forecast.result, Settings.ForecastApiKey, ForecastEndpoint::OpenMeteo))
@@ -204,14 +262,16 @@ QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const Forecas
     return daily;
 }
 
-FoundPlace TForm1::OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings)
+FoundPlace TForm1::OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings, QString &StoredAs)
 {
     // A name among whose places the user chose before goes to that place at once; a narrowed
     // one is always searched, and names its place itself.
     const bool narrowed = Place.contains(u',');
     if (!narrowed) {
-        if (std::optional<FoundPlace> chosen = ChosenPlaces::Find(Place))
+        if (std::optional<FoundPlace> chosen = ChosenPlaces::Find(Place)) {
+            StoredAs = NarrowedPlaceName(*chosen);
             return *std::move(chosen);
+        }
     }
     // Open-Meteo's place search; a failed search ends the click after its box.
     const QString &key = Settings.ForecastApiKey;
@@ -234,6 +294,7 @@ FoundPlace TForm1::OpenMeteoPlace(const QString &Place, const ForecastSettings &
     if (!chosen)
         throw EAbort();
     ChosenPlaces::Remember(Place, named[size_t(*chosen)]);
+    StoredAs = NarrowedPlaceName(named[size_t(*chosen)]);
     return named[size_t(*chosen)];
 }
 
@@ -282,6 +343,7 @@ TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, ForecastEndpoint
     limits.maxBytes = LargestAnswer(Asked);
     FetchedAnswer answer;
     answer.result = UrlDownloadToFile(URL, *temporary.file, limits, RunWhileBusy);
+    CouldNotReach = ServiceUnreachable(answer.result);
     // The file as written, read through the descriptor that made it.
     answer.text = temporary.file->readAll();
     return answer;
@@ -297,11 +359,7 @@ void TForm1::ShowSystemError(const SystemError &Error)
 
 QString TForm1::WeekdayName(const QString &Day)
 {
-    static const QString names[] = {QStringLiteral("zondag"),   QStringLiteral("maandag"),   QStringLiteral("dinsdag"),
-                                    QStringLiteral("woensdag"), QStringLiteral("donderdag"), QStringLiteral("vrijdag"),
-                                    QStringLiteral("zaterdag")};
     // The year, month and day by position, rebuilt as day-month-year.
     const QString rebuilt = Day.mid(8, 2) + u'-' + Day.mid(5, 2) + u'-' + Day.mid(0, 4);
-    // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.
-    return names[StrToDate(rebuilt).dayOfWeek() % 7];
+    return DutchWeekdayName(StrToDate(rebuilt));
 }

@@ -10,6 +10,10 @@
 #include "forms/ui_TForm1.h"
 #include "widgets/platform/form.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 /// The main window, where the user types a place and asks for its forecast, and the home of
 /// the forecast controller: the button's click handler and the routines it uses.
 class TForm1 : public TForm, public Ui::TForm1
@@ -26,6 +30,10 @@ public:
     /// service for the typed place's forecast and shows it in the forecast window.
     void btnGetWeatherDataClick(QObject *Sender);
 
+    /// The controller's clock, in UTC: the moment a forecast was fetched, the day a 3-hour
+    /// forecast and a stored one start from. Tests set their own.
+    std::function<QDateTime()> Clock = &QDateTime::currentDateTimeUtc;
+
 private:
     /// An answer of the service as the temporary file holds it.
     struct FetchedAnswer
@@ -39,23 +47,36 @@ private:
     /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
     /// no XML raises. Returns the answer as loaded.
     QByteArray DownloadForecast(const QString &Place, const ForecastSettings &Settings);
+    /// Shows the document in XMLWeatherData, loaded from `Answer`, in the forecast window, with
+    /// a line that says what it is, if any (`StoredLine`), and returns what the window shows as
+    /// a daily document (ShownDocument). A fresh forecast fills the three rows; a stored one (`StoredLine` not
+    /// empty) fills those it has days for and leaves the others empty.
+    QByteArray ShowForecast(const QByteArray &Answer, const QString &StoredLine, const ForecastSettings &Settings);
+    /// After the boxes of a click that could not reach the service: shows the forecast stored
+    /// for `Place` from the service and source of `Settings`, from today on, if one is stored;
+    /// one that cannot be shown costs a log line.
+    void ShowStoredForecast(const QString &Place, const ForecastSettings &Settings);
     /// Asks Open-Meteo for the forecast of `Place` (see OpenMeteoPlace), each answer in a
     /// temporary file of its own, and loads it, as a document of the daily forecast's shape,
     /// into XMLWeatherData. A failed download ends the click after its box; an answer that is
-    /// not Open-Meteo's raises. Returns the document as loaded.
-    QByteArray DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings);
+    /// not Open-Meteo's raises. Returns the document as loaded. `StoredAs` becomes the name
+    /// the forecast is stored under: the chosen place's narrowed form where it came from a
+    /// choice among places.
+    QByteArray DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings, QString &StoredAs);
     /// The place Open-Meteo's search finds for `Place`: the one chosen before for the same name;
     /// else of its results the one whose name `Place` is, or the best match where none is
     /// (a narrowed place: always the best); where several places have the name, the one the user
     /// chooses (TPlaceDialog), kept for the next time (ChosenPlaces). A failed search ends the
     /// click after its box, Annuleren without one; a search that finds nothing raises.
-    FoundPlace OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings);
+    /// `StoredAs` as for DownloadOpenMeteoForecast.
+    FoundPlace OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings, QString &StoredAs);
     /// Shows the box for a failed download of `Asked` and returns true; false for a download
     /// that succeeded. A cancelled download (Escape, or the program ending) raises EAbort.
     bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);
     /// Downloads `URL`, which asks `Asked`, into a new temporary file (up to the endpoint's
-    /// LargestAnswer) and reads it back; shows no box for a failed download. When no temporary
-    /// file can be made it says why and ends the click with EAbort.
+    /// LargestAnswer) and reads it back; shows no box for a failed download, but notes in
+    /// CouldNotReach whether it could not reach the service. When no temporary file can
+    /// be made it says why and ends the click with EAbort.
     FetchedAnswer FetchForecast(const QString &URL, ForecastEndpoint Asked, const ForecastSettings &Settings);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);
@@ -69,6 +90,8 @@ private:
     /// The pairs whose key the service refused at every endpoint the click asked, so that the
     /// next click of such a key offers to replace it first.
     RefusedKeys RefusedEverywhere;
+    /// Whether the click's last download could not reach the service (see ServiceUnreachable).
+    bool CouldNotReach = false;
 };
 
 /// The one main window, created first at start-up.

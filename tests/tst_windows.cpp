@@ -3,6 +3,7 @@
 
 // The two windows as their descriptions lay them out, and how their controls behave.
 
+#include "core/forecast_store.h"
 #include "main_mvc.h"
 #include "notify_window.h"
 #include "test_support.h"
@@ -177,10 +178,18 @@ void WindowsTest::windowSettings()
     }();
     QCOMPARE(created.mid(0, 4), QStringList({"wImageDay1", "wImageDay2", "wImageDay3", "lblDay1"}));
     QCOMPARE(created.at(17), QStringLiteral("lblwWindDay3"));
-    // After the designed controls, the credit line that a forecast from Open-Meteo shows.
-    QCOMPARE(created.mid(18), QStringList {QStringLiteral("lblCredit")});
+    // After the designed controls, the credit line that a forecast from Open-Meteo shows, and
+    // the line that marks a stored forecast: above the credit line, its longest text on the two
+    // lines it has.
+    QCOMPARE(created.mid(18), QStringList({"lblCredit", "lblStored"}));
     QVERIFY(forecast.lblCredit->isHidden());
     QCOMPARE(forecast.lblCredit->pos(), QPoint(24, 372));
+    QVERIFY(forecast.lblStored->isHidden());
+    const QString longest = StoredForecastLine(QDateTime(QDate(2027, 9, 29), QTime(23, 59)));
+    QVERIFY(longest.contains(QStringLiteral("woensdag 29 september 23:59")));
+    forecast.lblStored->setText(longest);
+    QVERIFY(forecast.lblStored->heightForWidth(forecast.lblStored->width()) <= forecast.lblStored->height());
+    QVERIFY(forecast.lblStored->geometry().bottom() < forecast.lblCredit->y());
 }
 
 void WindowsTest::forecastWindowDesignedPosition()

@@ -4,6 +4,7 @@
 #include "core/forecast_fold.h"
 
 #include "core/platform/exception.h"
+#include "daily_text.h"
 
 #include <pugixml.hpp>
 
@@ -173,15 +174,6 @@ bool appendDay(pugi::xml_node forecast, sys_days date, const std::vector<Step> &
     }
     return true;
 }
-
-struct ByteWriter : pugi::xml_writer
-{
-    QByteArray bytes;
-    void write(const void *data, size_t size) override
-    {
-        bytes.append(static_cast<const char *>(data), qsizetype(size));
-    }
-};
 } // namespace
 
 QString NoForecastDaysMessage()
@@ -230,7 +222,5 @@ QByteArray FoldThreeHourForecast(const QByteArray &answer, const QDateTime &now)
     if (kept == 0)
         throw Exception(NoForecastDaysMessage());
 
-    ByteWriter text;
-    daily.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return text.bytes;
+    return WrittenXml(daily);
 }

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <curl/curl.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -186,8 +187,13 @@ void ForecastSettings::StoreApiKey(const QString &key, const TransferWait &wait)
 
 void ForecastSettings::StoreOpenMeteoSource(const TransferWait &wait)
 {
-    storeSetting(QStringLiteral("ForecastSource"), sources().key(ForecastSource::OpenMeteo),
+    storeSetting(QStringLiteral("ForecastSource"), SourceName(ForecastSource::OpenMeteo),
                  QStringLiteral("The choice of Open-Meteo"), wait);
+}
+
+QString SourceName(ForecastSource source)
+{
+    return sources().key(source);
 }
 
 bool IsUsableKey(const QString &key)
@@ -254,6 +260,17 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKe
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result)
 {
     return settings.Source == ForecastSource::Auto && asked == ForecastEndpoint::Daily && RefusesKey(asked, result);
+}
+
+bool ServiceUnreachable(const DownloadResult &result)
+{
+    if (result.status == DownloadStatus::HttpError)
+        return result.httpStatus >= 500 || result.httpStatus == 429;
+    static constexpr int withoutAnswer[] = {CURLE_COULDNT_RESOLVE_PROXY, CURLE_COULDNT_RESOLVE_HOST,
+                                            CURLE_COULDNT_CONNECT,       CURLE_OPERATION_TIMEDOUT,
+                                            CURLE_GOT_NOTHING,           CURLE_SEND_ERROR,
+                                            CURLE_RECV_ERROR};
+    return result.status == DownloadStatus::TransferFailed && std::ranges::count(withoutAnswer, result.curlCode) > 0;
 }
 
 bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result)

@@ -76,6 +76,9 @@ struct ForecastSettings
     static QString FileName();
 };
 
+/// The ForecastSource setting's value for `source` ("auto", "daily", "3hour", "open-meteo").
+QString SourceName(ForecastSource source);
+
 /// Whether `key` is a key of the service: 32 characters 0-9 and a-f.
 bool IsUsableKey(const QString &key);
 
@@ -116,6 +119,12 @@ ForecastEndpoint FirstEndpoint(const ForecastSettings &settings, const RefusedKe
 /// Whether the answer of `asked` calls for asking the 3-hour endpoint instead: only when the
 /// source is "auto" and the daily endpoint refused the key (HTTP 401).
 bool FallsBackToThreeHour(const ForecastSettings &settings, ForecastEndpoint asked, const DownloadResult &result);
+
+/// Whether a download could not reach the service: it ended without an answer (the host's name
+/// not found, no connection, the time-out, the connection dropped) or with the service saying
+/// that it cannot serve now (5xx, 429). Not for a certificate that fails its check, a refused
+/// key, an unknown place or an answer that is not a forecast: those are no outage.
+bool ServiceUnreachable(const DownloadResult &result);
 
 /// Whether the forecast service refused the key (HTTP 401) in its answer to `asked`.
 bool RefusesKey(ForecastEndpoint asked, const DownloadResult &result);

@@ -6,6 +6,7 @@
 #include "core/forecast_fold.h"
 #include "core/platform/exception.h"
 
+#include "daily_text.h"
 #include "json_tree.h"
 
 #include <QDate>
@@ -102,20 +103,12 @@ std::optional<QString> plainNumber(QByteArrayView text)
     return QString::fromLatin1(plain, written.ptr - plain);
 }
 
-// "YYYY-MM-DD" in ASCII digits, naming a date of the Gregorian calendar.
-bool isDate(QByteArrayView text)
+// A whole number of seconds as JSON writes it, small enough for any offset from UTC ("3600", "-18000").
+bool isWholeSeconds(QByteArrayView text)
 {
-    const auto digits = [&text](qsizetype from, qsizetype count) {
-        int number = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return -1;
-            number = number * 10 + (text[i] - '0');
-        }
-        return number;
-    };
-    return text.size() == 10 && text[4] == '-' && text[7] == '-'
-        && QDate(digits(0, 4), digits(5, 2), digits(8, 2)).isValid();
+    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
+    return !digits.empty() && digits.size() <= 5
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A text from the answer as XML character data: markup escaped, and the control characters
@@ -217,6 +210,14 @@ QString PlaceRow(const FoundPlace &place)
     return parts.join(QStringLiteral(", "));
 }
 
+QString NarrowedPlaceName(const FoundPlace &place)
+{
+    const QString name = withoutQualifier(place.name);
+    if (!place.admin1.isEmpty() && FoldedPlaceName(place.admin1) != FoldedPlaceName(name))
+        return name + QStringLiteral(", ") + place.admin1;
+    return place.countryCode.isEmpty() ? name : name + QStringLiteral(", ") + place.countryCode;
+}
+
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
 {
     using Kind = JsonTree::Kind;
@@ -250,13 +251,17 @@ QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place)
     write({"<weatherdata><location><name>", xmlText(place.name), "</name>"});
     if (!place.countryCode.isEmpty())
         write({"<country>", xmlText(place.countryCode), "</country>"});
+    // The offset of the place's days from UTC, in seconds, as the forecast service writes it.
+    if (const JsonTree::Value offset = tree.Root().member("utc_offset_seconds");
+        offset.kind() == Kind::Number && isWholeSeconds(offset.text()))
+        write({"<timezone>", offset.text(), "</timezone>"});
     write({"<location latitude=\"", xmlText(place.latitude), "\" longitude=\"", xmlText(place.longitude),
            "\"/></location><credit>Weather data by Open-Meteo.com</credit><forecast>"});
     int kept = 0;
     const auto isNumber = [&at](int list) { return at[list].kind() == Kind::Number; };
     for (; at[Time].kind() != Kind::Missing && kept < 3; std::ranges::for_each(at, &JsonTree::Value::moveNext)) {
         const std::optional<Condition> condition = conditionOf(at[Code]);
-        if (at[Time].kind() != Kind::String || !isDate(at[Time].text()) || !condition || !isNumber(Lowest)
+        if (at[Time].kind() != Kind::String || !IsIsoDate(at[Time].text()) || !condition || !isNumber(Lowest)
             || !isNumber(Highest) || !isNumber(Wind))
             continue;
         write({"<time day=\"", at[Time].text(), "\"><symbol number=\"", QByteArray::number(condition->number),

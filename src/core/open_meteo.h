@@ -46,8 +46,13 @@ QString FoldedPlaceName(const QString &name);
 /// Verenigde Staten").
 QString PlaceRow(const FoundPlace &place);
 
+/// The place as a narrowed name that finds it again: its name and its province or state where
+/// the row names one, else its name and its country's code ("Bergen, Noord-Holland",
+/// "Utrecht, NL"), else its name alone.
+QString NarrowedPlaceName(const FoundPlace &place);
+
 /// Open-Meteo's daily forecast `answer` as a document of the daily forecast's shape for
-/// `place`: location, credit, and one "time" element per day in the order given, its date as
+/// `place`: location (with the place's offset from UTC where the answer gives it), credit, and one "time" element per day in the order given, its date as
 /// given, for the first three days whose four values are all there and whose weather code has
 /// a condition; numbers written as the answer gave them. Raises "Open-Meteo's answer is not a
 /// forecast: WHY" for an answer that is not the JSON it sends (not JSON, no "daily", lists of

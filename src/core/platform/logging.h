@@ -17,3 +17,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcDownload)
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 /// "velmora2.places": the places chosen among places of one name, read and kept.
 Q_DECLARE_LOGGING_CATEGORY(lcPlaces)
+/// "velmora2.store": the last forecasts stored and read, and why a file was ignored or not written.
+Q_DECLARE_LOGGING_CATEGORY(lcStore)

@@ -3,6 +3,11 @@
 
 #include "widgets/platform/edit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QStringListModel>
+
 #include <algorithm>
 #include <limits>
 
@@ -17,4 +22,27 @@ int TEdit::GetTextLen() const
     const QString value = text();
     return int(value.size())
         - int(std::count_if(value.cbegin(), value.cend(), [](QChar c) { return c.isLowSurrogate(); }));
+}
+
+void TEdit::SetSuggestions(const QStringList &suggestions)
+{
+    if (!completer()) {
+        auto *offered = new QCompleter(new QStringListModel(this), this);
+        offered->setCaseSensitivity(Qt::CaseInsensitive);
+        setCompleter(offered);
+    }
+    static_cast<QStringListModel *>(completer()->model())->setStringList(suggestions);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's field opens its list only as the user types; Down opens it too, as in a combo box.
+    QCompleter *offered = completer();
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && offered
+        && !offered->popup()->isVisible() && offered->model()->rowCount() > 0) {
+        offered->setCompletionPrefix(text());
+        offered->complete();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }

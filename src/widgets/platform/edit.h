@@ -6,7 +6,8 @@
 #include <QLineEdit>
 
 /// A one-line text field without a length limit of its own. Entered by keyboard it selects
-/// all its text, so that what is typed next replaces it; a mouse click selects nothing.
+/// all its text, so that what is typed next replaces it; a mouse click selects nothing. It may
+/// offer texts to choose from (SetSuggestions).
 class TEdit : public QLineEdit
 {
     Q_OBJECT
@@ -18,4 +19,13 @@ public:
     /// The length of the text in characters (Unicode code points).
     int GetTextLen() const;
     void Clear() { clear(); }
+
+    /// Offers `suggestions`, in their order, in a list below the field (a QCompleter's popup,
+    /// which a screen reader meets as a list): as the user types, those that begin with the
+    /// text typed, case ignored; Down opens it with them all on an empty field; Enter or a
+    /// click takes one into the field. None offered, no list.
+    void SetSuggestions(const QStringList &suggestions);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -60,6 +60,13 @@ void TPicture::LoadFromFile(const QString &fileName, qreal devicePixelRatio)
     Q_EMIT Changed();
 }
 
+void TPicture::Clear()
+{
+    image_ = QImage();
+    fileName_.clear();
+    Q_EMIT Changed();
+}
+
 TImage::TImage(QWidget *parent) : QWidget(parent), picture_(new TPicture(this))
 {
     connect(picture_, &TPicture::Changed, this, [this] {

@@ -27,6 +27,8 @@ public:
     /// ("800d@2x.bmp" beside "800d.bmp"); it is drawn into the same box, sharp.
     void LoadFromFile(const QString &fileName);
     void LoadFromFile(const QString &fileName, qreal devicePixelRatio);
+    /// Leaves no picture.
+    void Clear();
 
     const QImage &Image() const { return image_; }
     /// The file the picture was last loaded from; empty before the first load.
