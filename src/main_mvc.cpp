@@ -53,6 +53,8 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner), XMLWeatherData(new TXMLDocument(t
     setupUi(this);
     btnGetWeatherData->OnClick = [this](QObject *Sender) { btnGetWeatherDataClick(Sender); };
     Loaded();
+    // The places of the forecasts stored at earlier clicks, offered as the user types.
+    edtwCity->SetSuggestions(ForecastStore::Places());
 }
 
 void TForm1::btnGetWeatherDataClick(QObject *)
@@ -118,8 +120,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
 
     // 4. The forecast window, and the forecast stored as it shows it.
     const QByteArray shown = ShowForecast(answer, QString(), settings);
-    const QString service = openMeteo ? settings.OpenMeteoAddress : settings.ServiceAddress;
-    ForecastStore::Keep({storedAs, SourceName(settings.Source), service, Clock(), shown});
+    ForecastStore::Keep({storedAs, SourceName(settings.Source), Clock(), shown});
     edtwCity->SetSuggestions(ForecastStore::Places());
 }
 
@@ -209,9 +210,7 @@ QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredL
 
 void TForm1::ShowStoredForecast(const QString &Place, const ForecastSettings &Settings)
 {
-    const QString service
-        = Settings.Source == ForecastSource::OpenMeteo ? Settings.OpenMeteoAddress : Settings.ServiceAddress;
-    const std::optional<StoredForecast> stored = ForecastStore::Find(Place, SourceName(Settings.Source), service);
+    const std::optional<StoredForecast> stored = ForecastStore::Find(Place, SourceName(Settings.Source));
     const QByteArray days = stored ? DaysFromToday(stored->document, Clock()) : QByteArray();
     if (days.isEmpty())
         return;

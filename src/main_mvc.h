@@ -53,7 +53,7 @@ private:
     /// empty) fills those it has days for and leaves the others empty.
     QByteArray ShowForecast(const QByteArray &Answer, const QString &StoredLine, const ForecastSettings &Settings);
     /// After the boxes of a click that could not reach the service: shows the forecast stored
-    /// for `Place` from the service and source of `Settings`, from today on, if one is stored;
+    /// for `Place` from the source of `Settings`, from today on, if one is stored;
     /// one that cannot be shown costs a log line.
     void ShowStoredForecast(const QString &Place, const ForecastSettings &Settings);
     /// Asks Open-Meteo for the forecast of `Place` (see OpenMeteoPlace), each answer in a

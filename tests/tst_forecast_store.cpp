@@ -17,7 +17,6 @@
 
 namespace {
 const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QString service = QStringLiteral("https://api.openweathermap.org");
 
 // A daily document of the service's shape, with what the window does not show beside what it
 // shows, starting on `first`, `days` days long.
@@ -37,7 +36,7 @@ QByteArray dailyDocument(const QDate &first, int days, const QByteArray &name = 
 
 StoredForecast forecast(const QString &place, const QDateTime &fetched, const QString &source = QStringLiteral("auto"))
 {
-    return {place, source, service, fetched, ShownDocument(dailyDocument(QDate(2027, 1, 3), 3), key)};
+    return {place, source, fetched, ShownDocument(dailyDocument(QDate(2027, 1, 3), 3), key)};
 }
 
 const QDateTime fetched = QDateTime(QDate(2027, 1, 3), QTime(15, 30), QTimeZone::utc());
@@ -148,17 +147,16 @@ void ForecastStoreTest::keptAndFoundAgain()
     ForecastStore::Keep(forecast(QStringLiteral("Breda"), fetched.addSecs(60)));
     ForecastStore::Keep(forecast(QStringLiteral("Breda"), fetched.addSecs(60), QStringLiteral("open-meteo")));
     const std::optional<StoredForecast> found
-        = ForecastStore::Find(QStringLiteral(" utrecht "), QStringLiteral("auto"), service);
+        = ForecastStore::Find(QStringLiteral(" utrecht "), QStringLiteral("auto"));
     QVERIFY(found);
     QCOMPARE(found->place, QStringLiteral("Utrecht"));
     QCOMPARE(found->fetched, fetched);
     QCOMPARE(found->document, forecast(QStringLiteral("Utrecht"), fetched).document);
-    // Only for its own source and service.
-    QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("open-meteo"), service));
-    QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"), QStringLiteral("http://127.0.0.1:8080")));
+    // Only for its own source.
+    QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("open-meteo")));
     // A later forecast of a place takes the earlier one's place; each place is offered once.
     ForecastStore::Keep(forecast(QStringLiteral("UTRECHT"), fetched.addSecs(120)));
-    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"), service)->fetched, fetched.addSecs(120));
+    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched, fetched.addSecs(120));
     QCOMPARE(ForecastStore::Places(), QStringList({"UTRECHT", "Breda"}));
     QCOMPARE(QDir(ForecastStore::FolderName()).entryList(QDir::Files).size(), 3);
 }
@@ -173,7 +171,7 @@ void ForecastStoreTest::boundedAndPrivate()
     QCOMPARE(places.size(), ForecastStore::MaxPlaces);
     QCOMPARE(places.first(), QStringLiteral("Plaats %1").arg(ForecastStore::MaxPlaces));
     QCOMPARE(places.last(), QStringLiteral("Plaats 1"));
-    QVERIFY(!ForecastStore::Find(QStringLiteral("Plaats 0"), QStringLiteral("auto"), service));
+    QVERIFY(!ForecastStore::Find(QStringLiteral("Plaats 0"), QStringLiteral("auto")));
     const QStringList files = QDir(ForecastStore::FolderName()).entryList(QDir::Files);
     QCOMPARE(files.size(), ForecastStore::MaxPlaces);
     QCOMPARE(fileMode(ForecastStore::FolderName()), 0700);
@@ -244,11 +242,11 @@ void ForecastStoreTest::hostileFilesIgnored()
         writeFile(file, content);
     if (!QByteArray(QTest::currentDataTag()).startsWith("another"))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the stored forecast .* is ignored: ")));
-    QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"), service));
+    QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto")));
     if (content.isEmpty())
         QVERIFY(QDir().rmdir(file));
     ForecastStore::Keep(forecast(QStringLiteral("Utrecht"), fetched.addSecs(60)));
-    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"), service)->fetched,
+    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched,
              fetched.addSecs(60));
 }
 
@@ -272,7 +270,7 @@ void ForecastStoreTest::twoProgramsStoringAtOnce()
         QVERIFY(places.contains(QStringLiteral("Eerste %1").arg(i)));
         QVERIFY(places.contains(QStringLiteral("Tweede %1").arg(i)));
     }
-    QVERIFY(ForecastStore::Find(QStringLiteral("Gedeeld"), QStringLiteral("auto"), service));
+    QVERIFY(ForecastStore::Find(QStringLiteral("Gedeeld"), QStringLiteral("auto")));
     QVERIFY(QDir(ForecastStore::FolderName()).entryList({QStringLiteral("*.json")}, QDir::Files).size() == 17);
 }
 

@@ -26,7 +26,6 @@ namespace {
 // The members of a stored file, each a string.
 constexpr const char *placeMember = "place";
 constexpr const char *sourceMember = "source";
-constexpr const char *serviceMember = "service";
 constexpr const char *fetchedMember = "fetched";
 constexpr const char *documentMember = "document";
 
@@ -38,11 +37,11 @@ constexpr int mostFilesLooked = 4 * ForecastStore::MaxPlaces;
 
 const QString fileNames = QStringLiteral("forecast-*.json");
 
-// One file for each place, source and service: named after them, so that a second forecast of
+// One file for each place and source: named after them, so that a second forecast of
 // the same replaces the first, whoever writes it.
 QString fileNameFor(const StoredForecast &forecast)
 {
-    const QByteArray which = (forecast.service + u'\n' + forecast.source + u'\n' + FoldedPlaceName(forecast.place)).toUtf8();
+    const QByteArray which = (forecast.source + u'\n' + FoldedPlaceName(forecast.place)).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(which, QCryptographicHash::Sha256).toHex().left(32);
     return ForecastStore::FolderName() + QStringLiteral("/forecast-") + QString::fromLatin1(hash)
         + QStringLiteral(".json");
@@ -118,7 +117,6 @@ std::optional<StoredForecast> ForecastStore::Read(const QByteArray &content)
     };
     forecast.place = text(placeMember);
     forecast.source = text(sourceMember);
-    forecast.service = text(serviceMember);
     const QString fetched = text(fetchedMember);
     forecast.document = text(documentMember).toUtf8();
     forecast.fetched = QDateTime::fromString(fetched, QLatin1String(momentFormat));
@@ -133,7 +131,6 @@ void ForecastStore::Keep(const StoredForecast &forecast)
 {
     const QJsonObject entry {{QLatin1String(placeMember), forecast.place},
                              {QLatin1String(sourceMember), forecast.source},
-                             {QLatin1String(serviceMember), forecast.service},
                              {QLatin1String(fetchedMember),
                               forecast.fetched.toUTC().toString(QLatin1String(momentFormat))},
                              {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
@@ -155,9 +152,9 @@ void ForecastStore::Keep(const StoredForecast &forecast)
     }
 }
 
-std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QString &source, const QString &service)
+std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QString &source)
 {
-    StoredForecast wanted {place, source, service, {}, {}};
+    StoredForecast wanted {place, source, {}, {}};
     const FileContent content = ReadRegularFile(fileNameFor(wanted), MaxSize);
     if (!content.error.isEmpty() || !content.bytes) {
         if (!content.error.isEmpty())
@@ -170,8 +167,7 @@ std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QS
         return std::nullopt;
     }
     // (A file of another place's name, copied over this one's, is not this place's.)
-    if (FoldedPlaceName(forecast->place) != FoldedPlaceName(place) || forecast->source != source
-        || forecast->service != service)
+    if (FoldedPlaceName(forecast->place) != FoldedPlaceName(place) || forecast->source != source)
         return std::nullopt;
     return forecast;
 }

@@ -21,15 +21,13 @@ struct StoredForecast
     QString place;
     /// The ForecastSource setting it was asked with ("auto", "daily", "3hour", "open-meteo").
     QString source;
-    /// The scheme and host of the service that answered.
-    QString service;
     /// When it was fetched (UTC, to the second).
     QDateTime fetched;
     /// The daily document, as ShownDocument makes it.
     QByteArray document;
 };
 
-/// The store: one file per place, source and service in velmora2/ of the user's cache folder
+/// The store: one file per place and source in velmora2/ of the user's cache folder
 /// (see UserCacheFolder), the folder and the files for the user alone, each file written whole
 /// or not at all; at most MaxPlaces files, the one fetched longest ago removed first; each at
 /// most MaxSize bytes. Two programs storing at once keep both forecasts, or for one place the
@@ -41,10 +39,10 @@ constexpr int MaxPlaces = 20;
 constexpr qint64 MaxSize = 64 * 1024;
 
 QString FolderName();
-/// Keeps `forecast`, in place of the one kept for its place, source and service.
+/// Keeps `forecast`, in place of the one kept for its place and source.
 void Keep(const StoredForecast &forecast);
-/// The forecast kept for `place` (compared as FoldedPlaceName folds), `source` and `service`.
-std::optional<StoredForecast> Find(const QString &place, const QString &source, const QString &service);
+/// The forecast kept for `place` (compared as FoldedPlaceName folds) and `source`.
+std::optional<StoredForecast> Find(const QString &place, const QString &source);
 /// The places kept, the most recently fetched first, each once.
 QStringList Places();
 /// The store's reading of one file's content: the forecast, or nothing when it is not one.
