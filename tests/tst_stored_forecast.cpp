@@ -355,6 +355,10 @@ void StoredForecastTest::fieldOffersEarlierPlaces()
     QTest::keyClick(offered->popup(), Qt::Key_Return);
     QVERIFY(!offered->popup()->isVisible());
     QCOMPARE(later.edtwCity->text(), QStringLiteral("Breda"));
+    // A place typed whole is not offered again: Enter goes to the button.
+    later.edtwCity->clear();
+    QTest::keyClicks(later.edtwCity, QStringLiteral("utrecht"));
+    QVERIFY(!offered->popup()->isVisible());
     // The list is a list to a screen reader, its rows the places.
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(offered->popup());
     QCOMPARE(list->role(), QAccessible::List);

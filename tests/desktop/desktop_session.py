@@ -188,13 +188,23 @@ class Session:
             os.makedirs(self.screenshots, exist_ok=True)
             self.display.screenshot(title, os.path.join(self.screenshots, file))
 
-    def type_first_place(self, text):
-        """Types `text` into the place field of a program just started, and returns the field."""
+    def type_first_place(self, text, keep_suggestions=False):
+        """Types `text` into the place field of a program just started, and returns the field.
+        The earlier places it offers are closed with Escape, as a user does who wants the text
+        typed, unless `keep_suggestions`."""
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
         self.display.focus("Velmora 2 - MVC")
         self.display.type(text)
         wait_for(f"'{text}' typed", lambda: field.queryText().getText(0, -1) == text)
+        if not keep_suggestions:
+            self.close_suggestions()
         return field
+
+    def close_suggestions(self):
+        """Closes the list of earlier places the field may offer for the text typed (Qt's popup,
+        which the application's tree does not list): Escape in the field closes only it, and
+        comes after the keys that opened it."""
+        self.display.key("Escape")
 
     def type_place(self, text):
         """Gives the button the focus and tabs back to the place field, which selects its text,
@@ -206,6 +216,7 @@ class Session:
         self.display.type(text)
         field = find(self.main, pyatspi.ROLE_TEXT, "Plaats")
         wait_for(f"'{text}' in the place field", lambda: field.queryText().getText(0, -1) == text)
+        self.close_suggestions()
 
     def check_forecast(self, place, number=r"-?\d+,\d\d", country="NL"):
         """Reads the forecast window of `place` as a screen reader does, day by day: the weekday,
@@ -357,6 +368,17 @@ def run(session):
     wait_for("the forecast for Den Haag", lambda: window(session.app, "Het Weer in Den Haag \\(demo\\)"))
 
     # Closing the main window while the forecast shows ends the program with exit code 0.
+    session.display.close("Velmora 2 - MVC")
+    code = session.exit_code()
+    check(code == 0, f"exit code {code}")
+
+    # The next run offers the places of the stored forecasts as the user types; Down and Enter
+    # take the first into the field.
+    session.start_program()
+    field = session.type_first_place("Ut", keep_suggestions=True)
+    session.display.key("Down")
+    session.display.key("Return")
+    wait_for("an earlier place taken", lambda: field.queryText().getText(0, -1).startswith("Utrecht"))
     session.display.close("Velmora 2 - MVC")
     code = session.exit_code()
     check(code == 0, f"exit code {code}")

@@ -45,4 +45,9 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+    // A list of nothing but the text typed offers nothing, and would take the Enter meant for
+    // the window's button.
+    if (offered && offered->popup()->isVisible() && offered->completionCount() == 1
+        && offered->currentCompletion().compare(text(), Qt::CaseInsensitive) == 0)
+        offered->popup()->hide();
 }

@@ -22,8 +22,9 @@ public:
 
     /// Offers `suggestions`, in their order, in a list below the field (a QCompleter's popup,
     /// which a screen reader meets as a list): as the user types, those that begin with the
-    /// text typed, case ignored; Down opens it with them all on an empty field; Enter or a
-    /// click takes one into the field. None offered, no list.
+    /// text typed, case ignored, unless only the text typed itself is left; Down opens it with
+    /// them all on an empty field; Enter or a click takes one into the field. None offered, no
+    /// list.
     void SetSuggestions(const QStringList &suggestions);
 
 protected:
