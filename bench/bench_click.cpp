@@ -7,8 +7,11 @@
 // libcurl fetching both answers; and the click without a key (Open-Meteo's place search, then its
 // forecast turned into a daily document) against libcurl fetching the same two answers; and how
 // soon the windows take input again after Escape during a click; and what an Open-Meteo answer of
-// 3.9 MiB costs the click in time, stall and memory.
+// 3.9 MiB costs the click in time, stall and memory; and what the store of last forecasts costs:
+// a forecast stored (with the places offered read again) in a full store, and the time from the
+// last box of a click that cannot reach the service to the stored forecast shown.
 
+#include "core/forecast_store.h"
 #include "forecast_fixture.h"
 #include "widgets/platform/busy.h"
 
@@ -233,6 +236,51 @@ void BM_CancelToInput(benchmark::State &state)
         state.SetIterationTime(double(nanoseconds) / 1e9);
     }
 }
+// What storing adds to a click: the forecast shown kept, in a store already full, and the
+// places the field offers brought up to date.
+void BM_StoreForecast(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    const QByteArray shown = ShownDocument(readFile(testData(QStringLiteral("forecast_full.xml"))), {});
+    for (int i = 0; i < ForecastStore::MaxPlaces; ++i)
+        ForecastStore::Keep({QStringLiteral("Plaats %1").arg(i), QStringLiteral("auto"),
+                             ForecastFixture::servedAt.addSecs(-i), shown});
+    QStringList places = ForecastStore::Places();
+    int i = 0;
+    for (auto _ : state) {
+        const QString place = QStringLiteral("Plaats %1").arg(i++ % 40);
+        ForecastStore::Keep({place, QStringLiteral("auto"), ForecastFixture::servedAt.addSecs(i), shown});
+        places = ForecastStore::WithPlace(places, place);
+        fixture.main.edtwCity->SetSuggestions(places);
+    }
+    if (ForecastStore::Places().size() != ForecastStore::MaxPlaces)
+        state.SkipWithError("the store is not full");
+}
+
+// A click whose answer is the service's 500, with the place's forecast stored: the time from
+// the last box closed to the stored forecast shown.
+void BM_StoredForecastAfterLastBox(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    fixture.main.Clock = [] { return ForecastFixture::servedAt; };
+    fixture.Ask(QStringLiteral("Utrecht"));
+    fixture.service.SetBehaviour(ForecastStandIn::Behaviour::ServerError);
+    QElapsedTimer sinceLastBox;
+    const MessageBoxRecorder previous = SetMessageBoxRecorder([&](const MessageBoxContent &box) {
+        if (box.icon == QMessageBox::Critical)
+            sinceLastBox.start();
+    });
+    for (auto _ : state) {
+        fixture.forecast.hide();
+        sinceLastBox.invalidate();
+        fixture.Ask(QStringLiteral("Utrecht"));
+        const qint64 nanoseconds = sinceLastBox.nsecsElapsed();
+        if (!sinceLastBox.isValid() || !fixture.forecast.isVisible() || !fixture.forecast.lblStored->isVisible())
+            state.SkipWithError("the stored forecast was not shown after the boxes");
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+    SetMessageBoxRecorder(previous);
+}
 } // namespace
 
 BENCHMARK(BM_Click_Program)->Arg(3)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -243,6 +291,8 @@ BENCHMARK(BM_KeylessClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HugeKeylessAnswerClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CancelToInput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_StoreForecast)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StoredForecastAfterLastBox)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char *argv[])
 {

@@ -54,7 +54,8 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner), XMLWeatherData(new TXMLDocument(t
     btnGetWeatherData->OnClick = [this](QObject *Sender) { btnGetWeatherDataClick(Sender); };
     Loaded();
     // The places of the forecasts stored at earlier clicks, offered as the user types.
-    edtwCity->SetSuggestions(ForecastStore::Places());
+    StoredPlaces = ForecastStore::Places();
+    edtwCity->SetSuggestions(StoredPlaces);
 }
 
 void TForm1::btnGetWeatherDataClick(QObject *)
@@ -121,7 +122,8 @@ void TForm1::btnGetWeatherDataClick(QObject *)
     // 4. The forecast window, and the forecast stored as it shows it.
     const QByteArray shown = ShowForecast(answer, QString(), settings);
     ForecastStore::Keep({storedAs, SourceName(settings.Source), Clock(), shown});
-    edtwCity->SetSuggestions(ForecastStore::Places());
+    StoredPlaces = ForecastStore::WithPlace(StoredPlaces, storedAs);
+    edtwCity->SetSuggestions(StoredPlaces);
 }
 
 QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredLine, const ForecastSettings &Settings)

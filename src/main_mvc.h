@@ -90,6 +90,8 @@ private:
     /// The pairs whose key the service refused at every endpoint the click asked, so that the
     /// next click of such a key offers to replace it first.
     RefusedKeys RefusedEverywhere;
+    /// The places of the stored forecasts, which the place field offers (ForecastStore::Places).
+    QStringList StoredPlaces;
     /// Whether the click's last download could not reach the service (see ServiceUnreachable).
     bool CouldNotReach = false;
 };

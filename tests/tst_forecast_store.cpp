@@ -159,6 +159,9 @@ void ForecastStoreTest::keptAndFoundAgain()
     QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched, fetched.addSecs(120));
     QCOMPARE(ForecastStore::Places(), QStringList({"UTRECHT", "Breda"}));
     QCOMPARE(QDir(ForecastStore::FolderName()).entryList(QDir::Files).size(), 3);
+    // A file of the store's form written by hand (the fuzzing's seed) reads as well.
+    QCOMPARE(ForecastStore::Read(readFile(QStringLiteral(VELMORA2_TEST_DATA "/stored_forecast.json")))->place,
+             QStringLiteral("Utrecht"));
 }
 
 void ForecastStoreTest::boundedAndPrivate()

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -144,11 +145,17 @@ void ForecastStore::Keep(const StoredForecast &forecast)
         qCWarning(lcStore) << "the forecast cannot be stored in" << fileName << ":" << failed;
         return;
     }
-    // The places fetched longest ago (and files that are not forecasts) make room.
-    const std::vector<KeptFile> kept = keptFiles();
-    for (size_t i = MaxPlaces; i < kept.size(); ++i) {
-        if (kept[i].fileName != fileName && !QFile::remove(kept[i].fileName))
-            qCWarning(lcStore) << "the stored forecast" << kept[i].fileName << "cannot be removed";
+    // The files written longest ago make room (read only where there are too many).
+    QFileInfoList files;
+    QDirIterator listed(FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
+    while (listed.hasNext() && files.size() <= mostFilesLooked)
+        files << QFileInfo(listed.next());
+    if (files.size() <= MaxPlaces)
+        return;
+    std::ranges::sort(files, [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+    for (qsizetype i = MaxPlaces; i < files.size(); ++i) {
+        if (files[i].filePath() != fileName && !QFile::remove(files[i].filePath()))
+            qCWarning(lcStore) << "the stored forecast" << files[i].filePath() << "cannot be removed";
     }
 }
 
@@ -183,6 +190,14 @@ QStringList ForecastStore::Places()
         }
     }
     return places;
+}
+
+QStringList ForecastStore::WithPlace(QStringList places, const QString &place)
+{
+    const QString folded = FoldedPlaceName(place);
+    places.removeIf([&folded](const QString &kept) { return FoldedPlaceName(kept) == folded; });
+    places.prepend(place);
+    return places.mid(0, MaxPlaces);
 }
 
 QByteArray ShownDocument(const QByteArray &document, const QString &apiKey)
