@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QCompleter>
 #include <QListWidget>
+#include <QRegularExpression>
 
 namespace {
 using B = ForecastStandIn::Behaviour;
@@ -108,7 +109,9 @@ public:
     SeenBoxes()
     {
         previous_ = SetMessageBoxRecorder([this](const MessageBoxContent &box) {
-            boxes << SeenBox {box.text, Form2->isVisible()};
+            // (How long a time-out took differs from click to click.)
+            static const QRegularExpression took(QStringLiteral("\\d+ milliseconds"));
+            boxes << SeenBox {QString(box.text).replace(took, QStringLiteral("N milliseconds")), Form2->isVisible()};
         });
     }
     ~SeenBoxes() { SetMessageBoxRecorder(std::move(previous_)); }
@@ -352,6 +355,8 @@ void StoredForecastTest::fieldOffersEarlierPlaces()
     offered->popup()->setCurrentIndex(QModelIndex());
     QTest::keyClick(offered->popup(), Qt::Key_Down);
     QTest::keyClick(offered->popup(), Qt::Key_Down);
+    QCOMPARE(offered->popup()->currentIndex().data().toString(), QStringLiteral("Breda"));
+    QCOMPARE(later.edtwCity->text(), QStringLiteral("b")); // (a row highlighted is not taken yet)
     QTest::keyClick(offered->popup(), Qt::Key_Return);
     QVERIFY(!offered->popup()->isVisible());
     QCOMPARE(later.edtwCity->text(), QStringLiteral("Breda"));

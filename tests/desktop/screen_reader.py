@@ -31,7 +31,9 @@ user takes to the key dialog:
   forecast window, its three days without a key press, its numbers with a decimal comma,
   without "¤", "mps" or a colon; say all reads them again;
 - during a wait Orca still hears its keys ("where am I" answers), and Escape, which gives the
-  wait up, is announced.
+  wait up, is announced;
+- without a key, the choice among places of one name, each place once; then the place field
+  offers the places of earlier forecasts as the user types, and Down says the first, once.
 Waits are bounded by what is heard (Orca quiet, a text arrived), and generous: only the 2
 seconds to the reason are strict, as they are what the user meets.
 """
@@ -401,6 +403,26 @@ def run(session, listener):
     press_enter(session, listener)
     wait_for("the forecast of the place chosen", lambda: "NL." in listener.heard_since(mark) or
              listener.heard_since(mark).count("meter per seconde") >= 3, HEARD_TIMEOUT)
+    listener.wait_quiet()
+
+    # 6. The places of the forecasts shown before, offered as the user types: Down says the
+    #    first of them, the place chosen above by its narrowed name.
+    session.display.focus("Velmora 2 - MVC")
+    wait_for("the main window focused", lambda: focused(button) or focused(place), HEARD_TIMEOUT)
+    if not focused(place):
+        session.display.key("shift+Tab")
+    wait_for("the place field focused", lambda: focused(place), HEARD_TIMEOUT)
+    session.display.key("ctrl+a")
+    session.display.type("Ber", delay=120)
+    wait_for("'Ber' typed", lambda: place.queryText().getText(0, -1) == "Ber", HEARD_TIMEOUT)
+    listener.wait_quiet()
+    mark = listener.mark()
+    session.display.key("Down")
+    wait_for("the earlier place heard", lambda: "Holland" in listener.heard_since(mark), HEARD_TIMEOUT)
+    listener.wait_quiet()
+    offered = " ".join(listener.heard_since(mark).split())
+    print(f"heard at Down among the earlier places (Orca {ORCA_VERSION}): {offered!r}")
+    check(offered.count("Noord") == 1, f"the earlier place not heard once: {offered!r}")
 
 
 def key_listener(ready):

@@ -4,6 +4,7 @@
 #include "widgets/platform/edit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QStringListModel>
@@ -30,8 +31,25 @@ void TEdit::SetSuggestions(const QStringList &suggestions)
         auto *offered = new QCompleter(new QStringListModel(this), this);
         offered->setCaseSensitivity(Qt::CaseInsensitive);
         setCompleter(offered);
+        // The list is a popup, which the application's accessible tree does not list, and the
+        // field keeps the focus: a screen reader is told of the row highlighted as the focus
+        // within the list, as it is told of a menu's items.
+        connect(offered, qOverload<const QModelIndex &>(&QCompleter::highlighted), this, [offered] {
+            QAccessibleEvent focus(offered->popup(), QAccessible::Focus);
+            focus.setChild(offered->popup()->currentIndex().row());
+            QAccessible::updateAccessibility(&focus);
+        });
     }
     static_cast<QStringListModel *>(completer()->model())->setStringList(suggestions);
+}
+
+void TEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Qt's field takes each row highlighted as its text, which a screen reader would say as
+    // well as the row: the field takes a row only when Enter or a click chooses it.
+    if (completer())
+        disconnect(completer(), SIGNAL(highlighted(QString)), this, SLOT(_q_completionHighlighted(QString)));
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

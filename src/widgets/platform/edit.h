@@ -23,10 +23,11 @@ public:
     /// Offers `suggestions`, in their order, in a list below the field (a QCompleter's popup,
     /// which a screen reader meets as a list): as the user types, those that begin with the
     /// text typed, case ignored, unless only the text typed itself is left; Down opens it with
-    /// them all on an empty field; Enter or a click takes one into the field. None offered, no
-    /// list.
+    /// them all on an empty field; the arrows move in it, and Enter or a click takes one into
+    /// the field. None offered, no list.
     void SetSuggestions(const QStringList &suggestions);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
