@@ -49,7 +49,7 @@ void TEdit::focusInEvent(QFocusEvent *event)
     // Qt's field takes each row highlighted as its text, which a screen reader would say as
     // well as the row: the field takes a row only when Enter or a click chooses it.
     if (completer())
-        disconnect(completer(), SIGNAL(highlighted(QString)), this, SLOT(_q_completionHighlighted(QString)));
+        disconnect(completer(), qOverload<const QString &>(&QCompleter::highlighted), this, nullptr);
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)
