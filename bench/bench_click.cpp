@@ -237,7 +237,8 @@ void BM_CancelToInput(benchmark::State &state)
     }
 }
 // What storing adds to a click: the forecast shown kept, in a store already full, and the
-// places the field offers brought up to date.
+// places the field offers brought up to date; for a place stored before (0), and for a new
+// place, for which the place stored longest ago makes room (1).
 void BM_StoreForecast(benchmark::State &state)
 {
     ForecastFixture fixture;
@@ -248,7 +249,7 @@ void BM_StoreForecast(benchmark::State &state)
     QStringList places = ForecastStore::Places();
     int i = 0;
     for (auto _ : state) {
-        const QString place = QStringLiteral("Plaats %1").arg(i++ % 40);
+        const QString place = QStringLiteral("Plaats %1").arg(i++ % (state.range(0) ? 40 : 20));
         ForecastStore::Keep({place, QStringLiteral("auto"), ForecastFixture::servedAt.addSecs(i), shown});
         places = ForecastStore::WithPlace(places, place);
         fixture.main.edtwCity->SetSuggestions(places);
@@ -291,7 +292,7 @@ BENCHMARK(BM_KeylessClick_Program)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HugeKeylessAnswerClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CancelToInput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_StoreForecast)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StoreForecast)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StoredForecastAfterLastBox)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char *argv[])

@@ -137,6 +137,7 @@ void ForecastStore::Keep(const StoredForecast &forecast)
                              {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
     const QByteArray content = QJsonDocument(entry).toJson(QJsonDocument::Compact);
     const QString fileName = fileNameFor(forecast);
+    const bool replacing = QFileInfo::exists(fileName);
     QString failed = content.size() > MaxSize ? QStringLiteral("it would be larger than %1 KiB").arg(MaxSize / 1024)
                                               : MakePrivateFolder(FolderName());
     if (failed.isEmpty())
@@ -145,17 +146,21 @@ void ForecastStore::Keep(const StoredForecast &forecast)
         qCWarning(lcStore) << "the forecast cannot be stored in" << fileName << ":" << failed;
         return;
     }
-    // The files written longest ago make room (read only where there are too many).
-    QFileInfoList files;
-    QDirIterator listed(FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
-    while (listed.hasNext() && files.size() <= mostFilesLooked)
-        files << QFileInfo(listed.next());
-    if (files.size() <= MaxPlaces)
+    // A new place: the files written longest ago make room.
+    if (replacing)
         return;
-    std::ranges::sort(files, [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
-    for (qsizetype i = MaxPlaces; i < files.size(); ++i) {
-        if (files[i].filePath() != fileName && !QFile::remove(files[i].filePath()))
-            qCWarning(lcStore) << "the stored forecast" << files[i].filePath() << "cannot be removed";
+    std::vector<std::pair<QDateTime, QString>> files; // (each file's time read once)
+    QDirIterator listed(FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
+    while (listed.hasNext() && files.size() <= size_t(mostFilesLooked)) {
+        listed.next();
+        files.emplace_back(listed.fileInfo().lastModified(), listed.filePath());
+    }
+    if (files.size() <= size_t(MaxPlaces))
+        return;
+    std::ranges::sort(files, std::ranges::greater(), &std::pair<QDateTime, QString>::first);
+    for (size_t i = MaxPlaces; i < files.size(); ++i) {
+        if (files[i].second != fileName && !QFile::remove(files[i].second))
+            qCWarning(lcStore) << "the stored forecast" << files[i].second << "cannot be removed";
     }
 }
 
