@@ -6,7 +6,7 @@
 #include "core/chosen_places.h"
 #include "core/daily.h"
 #include "core/forecast_store.h"
-#include "core/forecast_fold.h"
+#include "core/forecast_request.h"
 #include "core/open_meteo.h"
 #include "core/platform/data_files.h"
 #include "core/platform/date_conversion.h"
@@ -14,7 +14,6 @@
 #include "core/platform/exception.h"
 #include "core/platform/interface.h"
 #include "core/platform/logging.h"
-#include "core/platform/temp_file.h"
 #include "core/platform/xml_node.h"
 #include "key_dialog.h"
 #include "notify_window.h"
@@ -227,25 +226,14 @@ void TForm1::ShowStoredForecast(const QString &Place, const ForecastSettings &Se
 }
 QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
 {
-    // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
-    ForecastEndpoint endpoint = FirstEndpoint(Settings, RefusedByDaily);
-    FetchedAnswer answer = FetchForecast(RequestUrl(Settings, endpoint, Place), endpoint, Settings);
-    if (FallsBackToThreeHour(Settings, endpoint, answer.result)) {
-        RefusedByDaily.Add(Settings);
-        endpoint = ForecastEndpoint::ThreeHour;
-        answer = FetchForecast(RequestUrl(Settings, endpoint, Place), endpoint, Settings);
-    }
-
-    if (RefusesKey(endpoint, answer.result))
+    const ServiceAnswer answer = FetchServiceForecast(Place, Settings, RefusedByDaily, Clock(), RunWhileBusy);
+    Fetched(answer.answer);
+    if (RefusesKey(answer.endpoint, answer.answer.result))
         RefusedEverywhere.Add(Settings);
-    ReportDownloadFailure(answer.result, Settings.ForecastApiKey, endpoint);
-
-    // A failed download left the file empty, so this raises and ends the click. The 3-hour
-    // steps are folded into days first, so that the document has the daily forecast's shape.
-    if (endpoint == ForecastEndpoint::ThreeHour)
-        answer.text = FoldThreeHourForecast(answer.text, Clock());
-    XMLWeatherData->LoadFromXML(answer.text);
-    return answer.text;
+    ReportDownloadFailure(answer.answer.result, Settings.ForecastApiKey, answer.endpoint);
+    // A failed download left the file empty, so this raises and ends the click.
+    XMLWeatherData->LoadFromXML(answer.answer.text);
+    return answer.answer.text;
 }
 
 QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings,
@@ -254,8 +242,8 @@ QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const Forecas
     // Its forecast, asked only once the place is known, as a document of the daily forecast's
     // shape. No key is sent to Open-Meteo; the one in the file is still masked in every message.
     const FoundPlace place = OpenMeteoPlace(Place, Settings, StoredAs);
-    const FetchedAnswer forecast
-        = FetchForecast(OpenMeteoUrl(Settings, place.latitude, place.longitude), ForecastEndpoint::OpenMeteo, Settings);
+    const FetchedAnswer forecast = Fetched(FetchAnswer(OpenMeteoUrl(Settings, place.latitude, place.longitude),
+                                                       ForecastEndpoint::OpenMeteo, Settings, RunWhileBusy));
     if (ReportDownloadFailure(forecast.result, Settings.ForecastApiKey, ForecastEndpoint::OpenMeteo))
         throw EAbort();
     QByteArray daily = OpenMeteoToDaily(forecast.text, place);
@@ -265,38 +253,25 @@ QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const Forecas
 
 FoundPlace TForm1::OpenMeteoPlace(const QString &Place, const ForecastSettings &Settings, QString &StoredAs)
 {
-    // A name among whose places the user chose before goes to that place at once; a narrowed
-    // one is always searched, and names its place itself.
-    const bool narrowed = Place.contains(u',');
-    if (!narrowed) {
-        if (std::optional<FoundPlace> chosen = ChosenPlaces::Find(Place)) {
-            StoredAs = NarrowedPlaceName(*chosen);
-            return *std::move(chosen);
-        }
-    }
-    // Open-Meteo's place search; a failed search ends the click after its box.
+    // A failed search ends the click after its box; Annuleren in the choice among places
+    // ends it without one.
     const QString &key = Settings.ForecastApiKey;
-    const FetchedAnswer search = FetchForecast(RequestUrl(Settings, ForecastEndpoint::PlaceSearch, Place),
-                                               ForecastEndpoint::PlaceSearch, Settings);
-    if (ReportDownloadFailure(search.result, key, ForecastEndpoint::PlaceSearch))
+    const PlaceLookup lookup = LookUpPlace(Place, Settings, RunWhileBusy);
+    StoredAs = lookup.storedAs;
+    if (lookup.search && ReportDownloadFailure(Fetched(*lookup.search).result, key, ForecastEndpoint::PlaceSearch))
         throw EAbort();
-    const std::vector<FoundPlace> found = ReadPlaceSearch(search.text);
-    if (found.empty())
-        throw Exception(QStringLiteral("No place named \"%1\" was found.").arg(OutsideText(Place, key)));
-    // The best match, unless the name is the very name of one place or of several: then that
-    // one, or the one the user chooses (Annuleren ends the click).
-    const std::vector<FoundPlace> named = narrowed ? std::vector<FoundPlace>() : PlacesNamed(Place, found);
-    if (named.size() < 2)
-        return named.empty() ? found.front() : named.front();
+    if (lookup.place)
+        return *lookup.place;
     QStringList rows;
-    for (const FoundPlace &place : named)
+    for (const FoundPlace &place : lookup.choices)
         rows << OutsideText(PlaceRow(place), key);
     const std::optional<int> chosen = TPlaceDialog::Ask(this, Place, rows);
     if (!chosen)
         throw EAbort();
-    ChosenPlaces::Remember(Place, named[size_t(*chosen)]);
-    StoredAs = NarrowedPlaceName(named[size_t(*chosen)]);
-    return named[size_t(*chosen)];
+    const FoundPlace &place = lookup.choices[size_t(*chosen)];
+    ChosenPlaces::Remember(Place, place);
+    StoredAs = NarrowedPlaceName(place);
+    return place;
 }
 
 bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked)
@@ -328,26 +303,16 @@ bool TForm1::ReportDownloadFailure(const DownloadResult &Result, const QString &
     return true;
 }
 
-TForm1::FetchedAnswer TForm1::FetchForecast(const QString &URL, ForecastEndpoint Asked,
-                                            const ForecastSettings &Settings)
+FetchedAnswer TForm1::Fetched(FetchedAnswer Answer)
 {
-    const NewTempFile temporary = CreateTempFile(QStringLiteral("vm"));
-    if (temporary.error.code != 0) {
+    if (Answer.fileError.code != 0) {
         // Without a file there is nothing to download into, to load or to show: the click
         // ends here, silently after the box.
-        ShowSystemError(temporary.error);
+        ShowSystemError(Answer.fileError);
         throw EAbort();
     }
-    DownloadLimits limits;
-    limits.timeout = Settings.Timeout;
-    limits.connectTimeout = std::min(limits.connectTimeout, Settings.Timeout);
-    limits.maxBytes = LargestAnswer(Asked);
-    FetchedAnswer answer;
-    answer.result = UrlDownloadToFile(URL, *temporary.file, limits, RunWhileBusy);
-    CouldNotReach = ServiceUnreachable(answer.result);
-    // The file as written, read through the descriptor that made it.
-    answer.text = temporary.file->readAll();
-    return answer;
+    CouldNotReach = ServiceUnreachable(Answer.result);
+    return Answer;
 }
 
 void TForm1::ShowSystemError(const SystemError &Error)

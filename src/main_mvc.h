@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/forecast_request.h"
 #include "core/forecast_service.h"
 #include "core/open_meteo.h"
 #include "core/platform/system_error.h"
@@ -35,13 +36,6 @@ public:
     std::function<QDateTime()> Clock = &QDateTime::currentDateTimeUtc;
 
 private:
-    /// An answer of the service as the temporary file holds it.
-    struct FetchedAnswer
-    {
-        DownloadResult result;
-        QByteArray text; ///< empty unless the download succeeded
-    };
-
     /// Asks the service for `Place`'s forecast, reporting download failures in boxes, and loads
     /// the answer into XMLWeatherData: the daily forecast, or the 3-hour forecast folded into
     /// days when the key is refused at the daily one (see ForecastSource). An answer that holds
@@ -73,11 +67,10 @@ private:
     /// Shows the box for a failed download of `Asked` and returns true; false for a download
     /// that succeeded. A cancelled download (Escape, or the program ending) raises EAbort.
     bool ReportDownloadFailure(const DownloadResult &Result, const QString &ApiKey, ForecastEndpoint Asked);
-    /// Downloads `URL`, which asks `Asked`, into a new temporary file (up to the endpoint's
-    /// LargestAnswer) and reads it back; shows no box for a failed download, but notes in
-    /// CouldNotReach whether it could not reach the service. When no temporary file can
-    /// be made it says why and ends the click with EAbort.
-    FetchedAnswer FetchForecast(const QString &URL, ForecastEndpoint Asked, const ForecastSettings &Settings);
+    /// Takes in an answer fetched (FetchAnswer): one for which no temporary file could be made
+    /// ends the click after a box that says why; notes in CouldNotReach whether the download
+    /// could not reach the service.
+    FetchedAnswer Fetched(FetchedAnswer Answer);
     /// Shows the error's text in a "System Error" box owned by this window; nothing for code 0.
     void ShowSystemError(const SystemError &Error);
     /// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid

@@ -109,9 +109,9 @@ public:
     SeenBoxes()
     {
         previous_ = SetMessageBoxRecorder([this](const MessageBoxContent &box) {
-            // (How long a time-out took differs from click to click.)
-            static const QRegularExpression took(QStringLiteral("\\d+ milliseconds"));
-            boxes << SeenBox {QString(box.text).replace(took, QStringLiteral("N milliseconds")), Form2->isVisible()};
+            // (How long a failed transfer took differs from click to click.)
+            static const QRegularExpression took(QStringLiteral("\\d+ (ms|milliseconds)\\b"));
+            boxes << SeenBox {QString(box.text).replace(took, QStringLiteral("N \\1")), Form2->isVisible()};
         });
     }
     ~SeenBoxes() { SetMessageBoxRecorder(std::move(previous_)); }
