@@ -6,6 +6,7 @@
 #include "core/chosen_places.h"
 #include "core/daily.h"
 #include "core/forecast_store.h"
+#include "core/forecast_words.h"
 #include "core/forecast_request.h"
 #include "core/open_meteo.h"
 #include "core/platform/data_files.h"
@@ -186,16 +187,14 @@ QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredL
         row.lblwConDay->SetCaption(condition);
         const QString lowest = OutsideText(weatherdata->Forecast()->Time(i)->Temperature()->Min(), key);
         row.lblwMinTempDay->SetCaption(lowest + temperatureSuffix);
-        row.lblwMinTempDay->setAccessibleName(QStringLiteral("laagste temperatuur ") + SpokenTemperature(lowest));
+        row.lblwMinTempDay->setAccessibleName(SpokenLowest(lowest));
         const QString highest = OutsideText(weatherdata->Forecast()->Time(i)->Temperature()->Max(), key);
         row.lblwMaxTempDay->SetCaption(highest + temperatureSuffix);
-        row.lblwMaxTempDay->setAccessibleName(QStringLiteral("hoogste temperatuur ") + SpokenTemperature(highest));
+        row.lblwMaxTempDay->setAccessibleName(SpokenHighest(highest));
         const QString wind = OutsideText(weatherdata->Forecast()->Time(i)->WindSpeed()->Mps(), key);
         row.lblwWindDay->SetCaption(wind + QStringLiteral(" mps"));
-        row.lblwWindDay->setAccessibleName(QStringLiteral("wind ") + SpokenWind(wind));
-        description << QStringList {row.lblDay->Caption(), condition, row.lblwMinTempDay->accessibleName(),
-                                    row.lblwMaxTempDay->accessibleName(), row.lblwWindDay->accessibleName()}
-                           .join(QStringLiteral(", "));
+        row.lblwWindDay->setAccessibleName(SpokenWindSpeed(wind));
+        description << SpokenDay(row.lblDay->Caption(), condition, lowest, highest, wind);
     }
     // The place's country when the document names one, read without adding it when not.
     const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));

@@ -10,23 +10,3 @@ TForm2::TForm2(QWidget *Owner) : TForm(Owner)
     setupUi(this);
     Loaded();
 }
-
-namespace {
-QString withDecimalComma(const QString &number)
-{
-    QString spoken = number;
-    return spoken.replace(u'.', u',');
-}
-} // namespace
-
-QString SpokenTemperature(const QString &number)
-{
-    const double value = number.toDouble();
-    return withDecimalComma(number)
-        + (value == 1 || value == -1 ? QStringLiteral(" graad Celsius") : QStringLiteral(" graden Celsius"));
-}
-
-QString SpokenWind(const QString &number)
-{
-    return withDecimalComma(number) + QStringLiteral(" meter per seconde");
-}

@@ -16,13 +16,5 @@ public:
     explicit TForm2(QWidget *Owner = nullptr);
 };
 
-/// A temperature as a screen reader reads it out in Dutch: `number` with a decimal comma for its
-/// point, digits as written, and "graad Celsius" for exactly 1 or -1, else "graden Celsius"
-/// ("12,43 graden Celsius", "1 graad Celsius"); a speech synthesizer reads a point as "punt".
-QString SpokenTemperature(const QString &number);
-
-/// A wind speed in metres per second as a screen reader reads it out: "9,50 meter per seconde".
-QString SpokenWind(const QString &number);
-
 /// The one forecast window, created at start-up.
 extern TForm2 *Form2;

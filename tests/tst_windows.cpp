@@ -4,6 +4,7 @@
 // The two windows as their descriptions lay them out, and how their controls behave.
 
 #include "core/forecast_store.h"
+#include "core/forecast_words.h"
 #include "main_mvc.h"
 #include "notify_window.h"
 #include "test_support.h"

@@ -4,6 +4,7 @@
 #include "core/forecast_store.h"
 
 #include "core/forecast_service.h"
+#include "core/forecast_words.h"
 #include "core/open_meteo.h"
 #include "core/platform/logging.h"
 #include "core/platform/user_files.h"
@@ -270,12 +271,4 @@ QString StoredForecastLine(const QDateTime &fetched)
         .arg(DutchWeekdayName(local.date()))
         .arg(local.date().day())
         .arg(QLatin1String(months[local.date().month() - 1]), local.time().toString(QStringLiteral("HH:mm")));
-}
-
-QString DutchWeekdayName(const QDate &date)
-{
-    static const char *const names[]
-        = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"};
-    // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.
-    return QLatin1String(names[date.dayOfWeek() % 7]);
 }

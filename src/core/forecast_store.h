@@ -66,6 +66,3 @@ QByteArray DaysFromToday(const QByteArray &document, const QDateTime &now);
 /// The line that marks a stored forecast, its fetch's moment in the user's local time: "Opgeslagen
 /// weerbericht van zondag 3 januari 15:30; de weerdienst was niet bereikbaar."
 QString StoredForecastLine(const QDateTime &fetched);
-
-/// The Dutch name of `date`'s weekday ("zondag").
-QString DutchWeekdayName(const QDate &date);
