@@ -3,6 +3,7 @@
 
 // Velmora 2: a three-day weather forecast for a place the user types.
 
+#include "core/command_line.h"
 #include "core/platform/exception.h"
 #include "core/platform/logging.h"
 #include "main_mvc.h"
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QResource>
 #include <QStandardPaths>
+#include <QTextStream>
 
 #include <exception>
 
@@ -56,6 +58,15 @@ QIcon windowIcon()
     return icon;
 }
 
+// The arguments as the command line gave them, the program's name first.
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 // An exception that left the event loop: only the button's handler turns one into a box, so
 // this is a programming error. It is logged, and the program ends without touching a widget.
 int escapedException() noexcept
@@ -75,6 +86,15 @@ int escapedException() noexcept
 
 int main(int argc, char *argv[])
 {
+    // With one of its options, the forecast on the command line: no window, no display.
+    if (CommandLine::Asked(argumentsOf(argc, argv))) {
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("velmora2"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA2_FILE_VERSION));
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return CommandLine::Run(QCoreApplication::arguments(), out, err);
+    }
     TApplication application(argc, argv);
     // What the desktop knows the program by: its name (as a screen reader says it), its
     // icon, its id (so that Wayland finds the desktop entry and shows the icon) and its version.
