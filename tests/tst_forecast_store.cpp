@@ -156,6 +156,7 @@ void ForecastStoreTest::keptAndFoundAgain()
     QVERIFY(!ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("open-meteo")));
     // A later forecast of a place takes the earlier one's place; each place is offered once.
     ForecastStore::Keep(forecast(QStringLiteral("UTRECHT"), fetched.addSecs(120)));
+    ForecastStore::Keep(forecast(QStringLiteral(" "), fetched.addSecs(180))); // (no place: not kept)
     QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched, fetched.addSecs(120));
     QCOMPARE(ForecastStore::Places(), QStringList({"UTRECHT", "Breda"}));
     QCOMPARE(QDir(ForecastStore::FolderName()).entryList(QDir::Files).size(), 3);

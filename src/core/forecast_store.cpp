@@ -131,6 +131,8 @@ std::optional<StoredForecast> ForecastStore::Read(const QByteArray &content)
 
 void ForecastStore::Keep(const StoredForecast &forecast)
 {
+    if (FoldedPlaceName(forecast.place).isEmpty())
+        return; // (nothing that could be asked for again)
     const QJsonObject entry {{QLatin1String(placeMember), forecast.place},
                              {QLatin1String(sourceMember), forecast.source},
                              {QLatin1String(fetchedMember),

@@ -39,7 +39,8 @@ constexpr int MaxPlaces = 20;
 constexpr qint64 MaxSize = 64 * 1024;
 
 QString FolderName();
-/// Keeps `forecast`, in place of the one kept for its place and source.
+/// Keeps `forecast`, in place of the one kept for its place and source; nothing for a place of
+/// blanks only.
 void Keep(const StoredForecast &forecast);
 /// The forecast kept for `place` (compared as FoldedPlaceName folds) and `source`.
 std::optional<StoredForecast> Find(const QString &place, const QString &source);

@@ -54,6 +54,8 @@ $sudo dpkg --purge velmora2 >/dev/null 2>&1 || true
 $sudo dpkg --install "$deb"
 installed=$(dpkg-query --listfiles velmora2 | while read -r path; do [ ! -f "$path" ] || echo "$path"; done)
 [ -x /usr/bin/velmora2 ] && [ -n "$installed" ] || fail "nothing installed"
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/velmora2 --help | grep -q '^  --print <place>' \
+  || fail "the installed program's command line does not answer without a display"
 status=0
 runtime=$(mktemp -d)  # a runtime folder of its own, where the session's accessibility bus is found
 XDG_RUNTIME_DIR=$runtime dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 \
