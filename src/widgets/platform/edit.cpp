@@ -27,10 +27,14 @@ int TEdit::GetTextLen() const
 
 void TEdit::SetSuggestions(const QStringList &suggestions)
 {
+    // (Made when first needed: most starts have nothing to offer yet.)
+    if (!completer() && suggestions.isEmpty())
+        return;
     if (!completer()) {
         auto *offered = new QCompleter(new QStringListModel(this), this);
         offered->setCaseSensitivity(Qt::CaseInsensitive);
         setCompleter(offered);
+        KeepHighlightedRowsOut();
         // The list is a popup, which the application's accessible tree does not list, and the
         // field keeps the focus: a screen reader is told of the row highlighted as the focus
         // within the list, as it is told of a menu's items.
@@ -46,10 +50,16 @@ void TEdit::SetSuggestions(const QStringList &suggestions)
 void TEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    // Qt's field takes each row highlighted as its text, which a screen reader would say as
-    // well as the row: the field takes a row only when Enter or a click chooses it.
     if (completer())
-        disconnect(completer(), qOverload<const QString &>(&QCompleter::highlighted), this, nullptr);
+        KeepHighlightedRowsOut();
+}
+
+void TEdit::KeepHighlightedRowsOut()
+{
+    // Qt's field takes each row highlighted as its text (connected whenever the field gets the
+    // focus), which a screen reader would say as well as the row: the field takes a row only
+    // when Enter or a click chooses it.
+    disconnect(completer(), qOverload<const QString &>(&QCompleter::highlighted), this, nullptr);
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

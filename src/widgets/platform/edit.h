@@ -30,4 +30,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void KeepHighlightedRowsOut();
 };
