@@ -382,7 +382,7 @@ private:
 void WaitingTest::dialogWaitsForTheWindowBeforeIt()
 {
     // A dialog asked for right after a window became active opens once that window has been
-    // active for a quarter of a second, input dropped meanwhile; one asked for later, at once.
+    // active for half a second, input dropped meanwhile; one asked for later, at once.
     WatchWindowActivation();
     QWidget window;
     QElapsedTimer activated;
@@ -395,12 +395,12 @@ void WaitingTest::dialogWaitsForTheWindowBeforeIt()
     dialog.installEventFilter(&closer);
     QTimer::singleShot(0, &window, [&closer] { closer.busyBefore = Busy::Active(); });
     QCOMPARE(ExecOnScreen(dialog), int(QDialog::Accepted));
-    QVERIFY2(closer.shownAfter >= 250, qPrintable(QString::number(closer.shownAfter)));
+    QVERIFY2(closer.shownAfter >= 500, qPrintable(QString::number(closer.shownAfter)));
     QVERIFY(closer.busyBefore);
     QVERIFY(!Busy::Active());
 
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::qWait(300);
+    QTest::qWait(550);
     // The first loop to turn is the dialog's own, not a wait's.
     bool waited = true;
     QTimer::singleShot(0, &window, [&waited] { waited = Busy::Active(); });

@@ -20,9 +20,10 @@ DialogDriver &driver()
 }
 
 // How long a window is active before the next one opens over it: long enough for a screen
-// reader to have taken it in. Orca 43, told of a new window before it has taken in the one that
-// became active before it, takes the new one for the one it has and leaves it unsaid.
-constexpr qint64 settleMs = 250;
+// reader to have taken it in, also when it lags behind (still echoing the keys typed last, on a
+// busy machine). Orca 43, told of a new window before it has taken in the one that became active
+// before it, takes the new one for the one it has and leaves it unsaid.
+constexpr qint64 settleMs = 500;
 
 // When one of the program's windows last became the active one.
 class ActivationClock : public QObject
