@@ -205,8 +205,6 @@ Status printForecast(const QString &typed, bool json, QTextStream &out)
             failed = failureOf(answer.answer, settings, answer.endpoint);
             document = answer.answer.text;
         }
-    } catch (const Failure &) {
-        throw;
     } catch (const Exception &e) {
         // An unknown place, or an answer that is not the service's.
         const bool unknown = e.Message().startsWith(QStringLiteral("No place named"));
