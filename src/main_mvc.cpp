@@ -5,9 +5,9 @@
 
 #include "core/chosen_places.h"
 #include "core/daily.h"
+#include "core/forecast_request.h"
 #include "core/forecast_store.h"
 #include "core/forecast_words.h"
-#include "core/forecast_request.h"
 #include "core/open_meteo.h"
 #include "core/platform/data_files.h"
 #include "core/platform/date_conversion.h"
@@ -158,7 +158,8 @@ QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredL
     for (int i = 0; i < 3; ++i) {
         const DayRow &row = rows[i];
         if (i >= days) {
-            for (TLabel *label : {row.lblDay, row.lblwConDay, row.lblwMinTempDay, row.lblwMaxTempDay, row.lblwWindDay}) {
+            for (TLabel *label :
+                 {row.lblDay, row.lblwConDay, row.lblwMinTempDay, row.lblwMaxTempDay, row.lblwWindDay}) {
                 label->SetCaption(QString());
                 label->setAccessibleName(QString());
             }
@@ -235,8 +236,7 @@ QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings
     return answer.answer.text;
 }
 
-QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings,
-                                             QString &StoredAs)
+QByteArray TForm1::DownloadOpenMeteoForecast(const QString &Place, const ForecastSettings &Settings, QString &StoredAs)
 {
     // Its forecast, asked only once the place is known, as a document of the daily forecast's
     // shape. No key is sent to Open-Meteo; the one in the file is still masked in every message.

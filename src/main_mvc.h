@@ -43,12 +43,12 @@ private:
     QByteArray DownloadForecast(const QString &Place, const ForecastSettings &Settings);
     /// Shows the document in XMLWeatherData, loaded from `Answer`, in the forecast window, with
     /// a line that says what it is, if any (`StoredLine`), and returns what the window shows as
-    /// a daily document (ShownDocument). A fresh forecast fills the three rows; a stored one (`StoredLine` not
-    /// empty) fills those it has days for and leaves the others empty.
+    /// a daily document (ShownDocument). A fresh forecast fills the three rows; a stored one
+    /// (`StoredLine` not empty) fills those it has days for and leaves the others empty.
     QByteArray ShowForecast(const QByteArray &Answer, const QString &StoredLine, const ForecastSettings &Settings);
     /// After the boxes of a click that could not reach the service: shows the forecast stored
-    /// for `Place` from the source of `Settings`, from today on, if one is stored;
-    /// one that cannot be shown costs a log line.
+    /// for `Place` from the source of `Settings`, from today on, if one is stored; one that
+    /// cannot be shown costs a log line.
     void ShowStoredForecast(const QString &Place, const ForecastSettings &Settings);
     /// Asks Open-Meteo for the forecast of `Place` (see OpenMeteoPlace), each answer in a
     /// temporary file of its own, and loads it, as a document of the daily forecast's shape,

@@ -114,9 +114,15 @@ void CommandLineTest::printsTheForecast_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("daily") << "daily" << "Utrecht" << "Utrecht (demo), NL";
-    QTest::newRow("a free key: 3-hour steps folded") << "auto" << "Utrecht" << "Utrecht (demo), NL";
-    QTest::newRow("Open-Meteo, without a key") << "open-meteo" << "Breda" << "Breda (demo), NL";
+    QTest::newRow("daily") << "daily"
+                           << "Utrecht"
+                           << "Utrecht (demo), NL";
+    QTest::newRow("a free key: 3-hour steps folded") << "auto"
+                                                     << "Utrecht"
+                                                     << "Utrecht (demo), NL";
+    QTest::newRow("Open-Meteo, without a key") << "open-meteo"
+                                               << "Breda"
+                                               << "Breda (demo), NL";
 }
 
 void CommandLineTest::printsTheForecast()
@@ -191,20 +197,19 @@ void CommandLineTest::failures_data()
                                    << "404 Not Found: city not found";
     QTest::newRow("no such place at Open-Meteo") << QByteArray("open-meteo") << normal << "Nergenshuizen"
                                                  << int(Status::NoSuchPlace) << "No place named \"Nergenshuizen\"";
-    QTest::newRow("unreachable, nothing stored") << QByteArray("ForecastHost=127.0.0.1:1\nForecastApiKey="
-                                                               + key.toUtf8() + '\n')
-                                                 << normal << "Utrecht" << int(Status::Unreachable)
-                                                 << "Failed to connect to 127.0.0.1 port 1";
+    QTest::newRow("unreachable, nothing stored")
+        << QByteArray("ForecastHost=127.0.0.1:1\nForecastApiKey=" + key.toUtf8() + '\n') << normal << "Utrecht"
+        << int(Status::Unreachable) << "Failed to connect to 127.0.0.1 port 1";
     QTest::newRow("500, nothing stored") << QByteArray("service") << int(B::ServerError) << "Utrecht"
                                          << int(Status::Unreachable) << "500 Internal Server Error";
-    QTest::newRow("an answer that is not XML") << QByteArray("service") << int(B::NotXml) << "Utrecht"
-                                               << int(Status::ServiceFailed) << "";
+    QTest::newRow("an answer that is not XML")
+        << QByteArray("service") << int(B::NotXml) << "Utrecht" << int(Status::ServiceFailed) << "";
     QTest::newRow("an answer cut short") << QByteArray("service") << int(B::Truncated) << "Utrecht"
                                          << int(Status::ServiceFailed) << "";
     QTest::newRow("an answer too large") << QByteArray("service") << int(B::Oversized) << "Utrecht"
                                          << int(Status::Failed) << "The answer is larger than 4 MiB";
-    QTest::newRow("Open-Meteo's 400") << QByteArray("open-meteo-400") << normal << "Breda"
-                                      << int(Status::ServiceFailed) << "400";
+    QTest::newRow("Open-Meteo's 400") << QByteArray("open-meteo-400") << normal << "Breda" << int(Status::ServiceFailed)
+                                      << "400";
     QTest::newRow("settings not of their form") << QByteArray("TimeoutSeconds=0\n") << normal << "Utrecht"
                                                 << int(Status::Failed) << "The TimeoutSeconds setting in";
 }
@@ -221,7 +226,8 @@ void CommandLineTest::failures()
     if (settings == "service") {
         useService();
     } else if (settings == "refused") {
-        writeSettings("ForecastHost=" + service_->Host().toUtf8() + "\nForecastApiKey=fedcba9876543210fedcba9876543210\n");
+        writeSettings("ForecastHost=" + service_->Host().toUtf8()
+                      + "\nForecastApiKey=fedcba9876543210fedcba9876543210\n");
     } else if (settings.startsWith("open-meteo")) {
         useOpenMeteo();
         if (settings == "open-meteo-400")
@@ -302,8 +308,7 @@ void CommandLineTest::options_data()
     QTest::newRow("--json alone") << QStringList {"--json"} << int(Status::BadUsage) << "--json goes with --print";
     QTest::newRow("an unknown option") << QStringList {"--print", "Utrecht", "--celsius"} << int(Status::BadUsage)
                                        << "celsius";
-    QTest::newRow("a second place") << QStringList {"--print", "Utrecht", "Breda"} << int(Status::BadUsage)
-                                    << "Breda";
+    QTest::newRow("a second place") << QStringList {"--print", "Utrecht", "Breda"} << int(Status::BadUsage) << "Breda";
 }
 
 void CommandLineTest::options()

@@ -122,7 +122,8 @@ void ForecastStoreTest::daysFromToday()
     QFETCH(QDateTime, now);
     QFETCH(QStringList, expected);
     QByteArray document = ShownDocument(dailyDocument(QDate(2027, 1, 3), 3), key);
-    document.replace("<timezone>3600</timezone>", offset.isEmpty() ? QByteArray() : "<timezone>" + offset + "</timezone>");
+    document.replace("<timezone>3600</timezone>",
+                     offset.isEmpty() ? QByteArray() : "<timezone>" + offset + "</timezone>");
     const QByteArray left = DaysFromToday(document, now);
     QCOMPARE(days(left), expected);
     QCOMPARE(left.isEmpty(), expected.isEmpty());
@@ -191,7 +192,8 @@ void ForecastStoreTest::failureCostsALogLine()
     // nothing raised, nothing kept.
     StoredForecast large = forecast(QStringLiteral("Groot"), fetched);
     large.document.replace("lichte regen", QByteArray(ForecastStore::MaxSize, 'r'));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the forecast cannot be stored in .*larger than 64 KiB")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^the forecast cannot be stored in .*larger than 64 KiB")));
     ForecastStore::Keep(large);
     QVERIFY(ForecastStore::Places().isEmpty());
     writeFile(ForecastStore::FolderName(), "not a folder");
@@ -213,7 +215,8 @@ void ForecastStoreTest::hostileFilesIgnored_data()
     const auto edited = [&good](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
     QTest::newRow("not JSON") << good.left(good.size() / 2);
     QTest::newRow("cut short in a character") << QByteArray("{\"place\":\"\xF0\x9F");
-    QTest::newRow("larger than is read") << edited("\"place\"", "\"x\":\"" + QByteArray(70 << 10, ' ') + "\",\"place\"");
+    QTest::newRow("larger than is read") << edited("\"place\"",
+                                                   "\"x\":\"" + QByteArray(70 << 10, ' ') + "\",\"place\"");
     QTest::newRow("a number for a text") << edited("\"source\":\"auto\"", "\"source\":1");
     QTest::newRow("no place") << edited("\"place\":\"Utrecht\"", "\"place\":\" \"");
     QTest::newRow("a moment that is none") << edited("2027-01-03T15:30:00Z", "2027-02-30T15:30:00Z");
@@ -235,8 +238,8 @@ void ForecastStoreTest::hostileFilesIgnored()
     // place replaces it.
     QFETCH(QByteArray, content);
     ForecastStore::Keep(forecast(QStringLiteral("Utrecht"), fetched));
-    const QString file = QDir(ForecastStore::FolderName()).absoluteFilePath(
-        QDir(ForecastStore::FolderName()).entryList(QDir::Files).value(0));
+    const QString file = QDir(ForecastStore::FolderName())
+                             .absoluteFilePath(QDir(ForecastStore::FolderName()).entryList(QDir::Files).value(0));
     QVERIFY(QFile::remove(file));
     if (content.isEmpty())
         QVERIFY(QDir().mkdir(file));
@@ -250,8 +253,7 @@ void ForecastStoreTest::hostileFilesIgnored()
     if (content.isEmpty())
         QVERIFY(QDir().rmdir(file));
     ForecastStore::Keep(forecast(QStringLiteral("Utrecht"), fetched.addSecs(60)));
-    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched,
-             fetched.addSecs(60));
+    QCOMPARE(ForecastStore::Find(QStringLiteral("Utrecht"), QStringLiteral("auto"))->fetched, fetched.addSecs(60));
 }
 
 void ForecastStoreTest::twoProgramsStoringAtOnce()

@@ -87,7 +87,8 @@ Forecast readForecast(const QByteArray &document, const QString &key)
         const Ref<IXMLtimeType> time = weatherdata->Forecast()->Time(i);
         Day day;
         day.date = OutsideText(time->Day(), key);
-        day.weekday = DutchWeekdayName(StrToDate(day.date.mid(8, 2) + u'-' + day.date.mid(5, 2) + u'-' + day.date.left(4)));
+        day.weekday
+            = DutchWeekdayName(StrToDate(day.date.mid(8, 2) + u'-' + day.date.mid(5, 2) + u'-' + day.date.left(4)));
         day.code = time->Symbol()->Number();
         day.condition = OutsideText(time->Symbol()->Name(), key);
         day.lowest = OutsideText(time->Temperature()->Min(), key);
@@ -108,8 +109,8 @@ QJsonValue jsonNumber(const QString &text)
     return ok ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
-void print(const Forecast &forecast, const ForecastSettings &settings, const QDateTime &fetched, bool stored,
-           bool json, QTextStream &out)
+void print(const Forecast &forecast, const ForecastSettings &settings, const QDateTime &fetched, bool stored, bool json,
+           QTextStream &out)
 {
     if (json) {
         QJsonArray days;
@@ -192,9 +193,9 @@ Status printForecast(const QString &typed, bool json, QTextStream &out)
                 throw Failure {Status::NoSuchPlace, lines.join(u'\n')};
             }
             if (!failed) {
-                const FetchedAnswer answer = FetchAnswer(OpenMeteoUrl(settings, lookup.place->latitude,
-                                                                      lookup.place->longitude),
-                                                         ForecastEndpoint::OpenMeteo, settings, {});
+                const FetchedAnswer answer
+                    = FetchAnswer(OpenMeteoUrl(settings, lookup.place->latitude, lookup.place->longitude),
+                                  ForecastEndpoint::OpenMeteo, settings, {});
                 failed = failureOf(answer, settings, ForecastEndpoint::OpenMeteo);
                 if (!failed)
                     document = OpenMeteoToDaily(answer.text, *lookup.place);
@@ -236,8 +237,8 @@ Status printForecast(const QString &typed, bool json, QTextStream &out)
 
 bool CommandLine::Asked(const QStringList &arguments)
 {
-    static const QStringList options {QStringLiteral("--print"), QStringLiteral("--json"), QStringLiteral("--help"),
-                                      QStringLiteral("-h"), QStringLiteral("--version"), QStringLiteral("-v")};
+    static const QStringList options {QStringLiteral("--print"), QStringLiteral("--json"),    QStringLiteral("--help"),
+                                      QStringLiteral("-h"),      QStringLiteral("--version"), QStringLiteral("-v")};
     return std::any_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()), arguments.end(),
                        [](const QString &argument) {
                            return options.contains(argument) || argument.startsWith(QStringLiteral("--print="));

@@ -30,8 +30,8 @@ FetchedAnswer FetchAnswer(const QString &url, ForecastEndpoint asked, const Fore
     return answer;
 }
 
-ServiceAnswer FetchServiceForecast(const QString &place, const ForecastSettings &settings,
-                                   RefusedKeys &refusedByDaily, const QDateTime &now, const TransferWait &wait)
+ServiceAnswer FetchServiceForecast(const QString &place, const ForecastSettings &settings, RefusedKeys &refusedByDaily,
+                                   const QDateTime &now, const TransferWait &wait)
 {
     // The daily forecast; for a key that the daily endpoint refuses, the 3-hour one, asked once.
     ServiceAnswer answer {FirstEndpoint(settings, refusedByDaily), {}};

@@ -42,8 +42,8 @@ struct ServiceAnswer
     ForecastEndpoint endpoint;
     FetchedAnswer answer;
 };
-ServiceAnswer FetchServiceForecast(const QString &place, const ForecastSettings &settings,
-                                   RefusedKeys &refusedByDaily, const QDateTime &now, const TransferWait &wait);
+ServiceAnswer FetchServiceForecast(const QString &place, const ForecastSettings &settings, RefusedKeys &refusedByDaily,
+                                   const QDateTime &now, const TransferWait &wait);
 
 /// What Open-Meteo's place search gives for the text typed: the place to ask the forecast of;
 /// or, where several places carry the name, those among which the user chooses; or the failed

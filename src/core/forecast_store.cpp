@@ -133,11 +133,11 @@ void ForecastStore::Keep(const StoredForecast &forecast)
 {
     if (FoldedPlaceName(forecast.place).isEmpty())
         return; // (nothing that could be asked for again)
-    const QJsonObject entry {{QLatin1String(placeMember), forecast.place},
-                             {QLatin1String(sourceMember), forecast.source},
-                             {QLatin1String(fetchedMember),
-                              forecast.fetched.toUTC().toString(QLatin1String(momentFormat))},
-                             {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
+    const QJsonObject entry {
+        {QLatin1String(placeMember), forecast.place},
+        {QLatin1String(sourceMember), forecast.source},
+        {QLatin1String(fetchedMember), forecast.fetched.toUTC().toString(QLatin1String(momentFormat))},
+        {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
     const QByteArray content = QJsonDocument(entry).toJson(QJsonDocument::Compact);
     const QString fileName = fileNameFor(forecast);
     const bool replacing = QFileInfo::exists(fileName);
@@ -178,7 +178,8 @@ std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QS
     }
     std::optional<StoredForecast> forecast = Read(*content.bytes);
     if (!forecast) {
-        qCWarning(lcStore) << "the stored forecast" << fileNameFor(wanted) << "is ignored: it is not one the program wrote";
+        qCWarning(lcStore) << "the stored forecast" << fileNameFor(wanted)
+                           << "is ignored: it is not one the program wrote";
         return std::nullopt;
     }
     // (A file of another place's name, copied over this one's, is not this place's.)

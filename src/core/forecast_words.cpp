@@ -49,8 +49,7 @@ QString SpokenDay(const QString &weekday, const QString &condition, const QStrin
 
 QString DutchWeekdayName(const QDate &date)
 {
-    static const char *const names[]
-        = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"};
+    static const char *const names[] = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"};
     // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.
     return QLatin1String(names[date.dayOfWeek() % 7]);
 }
