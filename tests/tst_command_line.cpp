@@ -294,7 +294,8 @@ void CommandLineTest::keyNeverPrinted()
     const Ran ran = run({QStringLiteral("--print"), QStringLiteral("Utrecht")});
     QCOMPARE(ran.status, int(Status::Printed));
     QVERIFY(!ran.out.contains(key));
-    QVERIFY2(ran.out.startsWith(QStringLiteral("********") + QString(492, u'x') + u'…'), qPrintable(ran.out.left(40)));
+    QVERIFY2(ran.out.startsWith(QStringLiteral("********") + QString(492, u'x') + u'…'),
+             qPrintable(ran.out.left(40)));
 }
 
 void CommandLineTest::options_data()

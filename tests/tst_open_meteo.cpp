@@ -117,6 +117,8 @@ private Q_SLOTS:
     void days_data();
     void days();
     void sameInEveryZoneAndLocale();
+    void placesOffsetKept_data();
+    void placesOffsetKept();
     void placeSearch_data();
     void placeSearch();
     void narrowedPlaces_data();
@@ -322,6 +324,33 @@ void OpenMeteoTest::sameInEveryZoneAndLocale()
     qputenv("TZ", zone);
     tzset();
     QLocale::setDefault(QLocale::c());
+}
+
+void OpenMeteoTest::placesOffsetKept_data()
+{
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("east of UTC") << "3600" << QByteArray("<timezone>3600</timezone>");
+    QTest::newRow("west of UTC") << "-18000" << QByteArray("<timezone>-18000</timezone>");
+    QTest::newRow("none given") << "" << QByteArray();
+    QTest::newRow("not a whole number") << "3600.5" << QByteArray();
+    QTest::newRow("an exponent") << "1e9" << QByteArray();
+    QTest::newRow("a text") << "\"3600\"" << QByteArray();
+}
+
+void OpenMeteoTest::placesOffsetKept()
+{
+    // The place's offset from UTC goes into the document as the forecast service writes it,
+    // where the answer gives it as whole seconds: a stored forecast's days are the place's own.
+    QFETCH(QString, offset);
+    QFETCH(QByteArray, written);
+    QByteArray answer = threeDayAnswer(QStringLiteral("[3,61,0]"));
+    answer.replace("\"utc_offset_seconds\":3600,",
+                   offset.isEmpty() ? QByteArray() : "\"utc_offset_seconds\":" + offset.toUtf8() + ',');
+    const QByteArray document = OpenMeteoToDaily(answer, utrecht);
+    QCOMPARE(document.contains("<timezone>"), !written.isEmpty());
+    if (!written.isEmpty())
+        QVERIFY2(document.contains("</country>" + written + "<location "), document.constData());
 }
 
 void OpenMeteoTest::placeSearch_data()

@@ -52,10 +52,11 @@ QString PlaceRow(const FoundPlace &place);
 QString NarrowedPlaceName(const FoundPlace &place);
 
 /// Open-Meteo's daily forecast `answer` as a document of the daily forecast's shape for
-/// `place`: location (with the place's offset from UTC where the answer gives it), credit, and one "time" element per day in the order given, its date as
-/// given, for the first three days whose four values are all there and whose weather code has
-/// a condition; numbers written as the answer gave them. Raises "Open-Meteo's answer is not a
-/// forecast: WHY" for an answer that is not the JSON it sends (not JSON, no "daily", lists of
-/// other types or lengths), and the folds' "holds no forecast days" when no day is usable. The
-/// same in every time zone and locale.
+/// `place`: location (with the place's offset from UTC where the answer gives it), credit,
+/// and one "time" element per day in the order given, its date as given, for the first three
+/// days whose four values are all there and whose weather code has a condition; numbers
+/// written as the answer gave them. Raises "Open-Meteo's answer is not a forecast: WHY" for an
+/// answer that is not the JSON it sends (not JSON, no "daily", lists of other types or
+/// lengths), and the folds' "holds no forecast days" when no day is usable. The same in every
+/// time zone and locale.
 QByteArray OpenMeteoToDaily(const QByteArray &answer, const FoundPlace &place);
