@@ -121,7 +121,7 @@ void TForm1::btnGetWeatherDataClick(QObject *)
 
     // 4. The forecast window, and the forecast stored as it shows it.
     const QByteArray shown = ShowForecast(answer, QString(), settings);
-    ForecastStore::Keep({storedAs, SourceName(settings.Source), Clock(), shown});
+    ForecastStore::KeepInBackground({storedAs, SourceName(settings.Source), Clock(), shown});
     StoredPlaces = ForecastStore::WithPlace(StoredPlaces, storedAs);
     edtwCity->SetSuggestions(StoredPlaces);
 }

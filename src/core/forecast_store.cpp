@@ -22,6 +22,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +102,19 @@ std::vector<KeptFile> keptFiles()
     });
     return kept;
 }
+// The forecast being kept on a thread of its own (KeepInBackground), which every other use of
+// the store waits for.
+std::mutex pendingMutex;
+std::jthread pending;
+
+void finishPending()
+{
+    const std::lock_guard lock(pendingMutex);
+    if (pending.joinable())
+        pending.join();
+}
+
+void keep(const StoredForecast &forecast);
 } // namespace
 
 QString ForecastStore::FolderName()
@@ -131,6 +147,24 @@ std::optional<StoredForecast> ForecastStore::Read(const QByteArray &content)
 
 void ForecastStore::Keep(const StoredForecast &forecast)
 {
+    finishPending();
+    keep(forecast);
+}
+
+void ForecastStore::KeepInBackground(const StoredForecast &forecast)
+{
+    finishPending();
+    const std::lock_guard lock(pendingMutex);
+    try {
+        pending = std::jthread([forecast] { keep(forecast); });
+    } catch (const std::system_error &) {
+        keep(forecast); // (no thread to be had: at once)
+    }
+}
+
+namespace {
+void keep(const StoredForecast &forecast)
+{
     if (FoldedPlaceName(forecast.place).isEmpty())
         return; // (nothing that could be asked for again)
     const QJsonObject entry {
@@ -141,8 +175,8 @@ void ForecastStore::Keep(const StoredForecast &forecast)
     const QByteArray content = QJsonDocument(entry).toJson(QJsonDocument::Compact);
     const QString fileName = fileNameFor(forecast);
     const bool replacing = QFileInfo::exists(fileName);
-    QString failed = content.size() > MaxSize ? QStringLiteral("it would be larger than %1 KiB").arg(MaxSize / 1024)
-                                              : MakePrivateFolder(FolderName());
+    QString failed = content.size() > ForecastStore::MaxSize ? QStringLiteral("it would be larger than %1 KiB").arg(ForecastStore::MaxSize / 1024)
+                                              : MakePrivateFolder(ForecastStore::FolderName());
     if (failed.isEmpty())
         failed = WriteWholeFile(fileName, content);
     if (!failed.isEmpty()) {
@@ -153,22 +187,24 @@ void ForecastStore::Keep(const StoredForecast &forecast)
     if (replacing)
         return;
     std::vector<std::pair<QDateTime, QString>> files; // (each file's time read once)
-    QDirIterator listed(FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
+    QDirIterator listed(ForecastStore::FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
     while (listed.hasNext() && files.size() <= size_t(mostFilesLooked)) {
         listed.next();
         files.emplace_back(listed.fileInfo().lastModified(), listed.filePath());
     }
-    if (files.size() <= size_t(MaxPlaces))
+    if (files.size() <= size_t(ForecastStore::MaxPlaces))
         return;
     std::ranges::sort(files, std::ranges::greater(), &std::pair<QDateTime, QString>::first);
-    for (size_t i = MaxPlaces; i < files.size(); ++i) {
+    for (size_t i = ForecastStore::MaxPlaces; i < files.size(); ++i) {
         if (files[i].second != fileName && !QFile::remove(files[i].second))
             qCWarning(lcStore) << "the stored forecast" << files[i].second << "cannot be removed";
     }
 }
+} // namespace
 
 std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QString &source)
 {
+    finishPending();
     StoredForecast wanted {place, source, {}, {}};
     const FileContent content = ReadRegularFile(fileNameFor(wanted), MaxSize);
     if (!content.error.isEmpty() || !content.bytes) {
@@ -190,6 +226,7 @@ std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QS
 
 QStringList ForecastStore::Places()
 {
+    finishPending();
     QStringList places;
     QStringList folded;
     for (const KeptFile &file : keptFiles()) {

@@ -42,6 +42,10 @@ QString FolderName();
 /// Keeps `forecast`, in place of the one kept for its place and source; nothing for a place of
 /// blanks only.
 void Keep(const StoredForecast &forecast);
+/// Keeps `forecast` as Keep does, on a thread of its own, so that the windows do not wait for
+/// the disk; the store's other functions wait for it to end first. At once where no thread
+/// can be started.
+void KeepInBackground(const StoredForecast &forecast);
 /// The forecast kept for `place` (compared as FoldedPlaceName folds) and `source`.
 std::optional<StoredForecast> Find(const QString &place, const QString &source);
 /// The places kept, the most recently fetched first, each once.
