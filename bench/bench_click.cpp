@@ -17,6 +17,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -258,6 +260,29 @@ void BM_StoreForecast(benchmark::State &state)
         state.SkipWithError("the store is not full");
 }
 
+// What storing adds to a click as a person makes them, a tenth of a second apart (the disk
+// has written the store's file before the next click): the keyless click with its forecast
+// stored (1), and with a store that cannot be written, which fails at once (0).
+void BM_KeylessClickStored(benchmark::State &state)
+{
+    ForecastFixture fixture;
+    fixture.UseOpenMeteo();
+    if (state.range(0) == 0) {
+        writeFile(ForecastStore::FolderName(), "not a folder");
+        QLoggingCategory::setFilterRules(QStringLiteral("velmora2.store.warning=false"));
+    }
+    for (auto _ : state) {
+        fixture.Ask(QStringLiteral("Breda"));
+        state.PauseTiming();
+        ForecastStore::Places(); // (the store's thread done)
+        QThread::msleep(100);
+        state.ResumeTiming();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    if (ForecastStore::Places().isEmpty() == (state.range(0) == 1))
+        state.SkipWithError("the forecast was stored, or not, otherwise than asked");
+}
+
 // A click whose answer is the service's 500, with the place's forecast stored: the time from
 // the last box closed to the stored forecast shown.
 void BM_StoredForecastAfterLastBox(benchmark::State &state)
@@ -293,6 +318,7 @@ BENCHMARK(BM_KeylessClick_CurlAlone)->Unit(benchmark::kMicrosecond)->UseRealTime
 BENCHMARK(BM_HugeKeylessAnswerClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CancelToInput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_StoreForecast)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeylessClickStored)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_StoredForecastAfterLastBox)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char *argv[])

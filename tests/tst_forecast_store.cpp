@@ -145,7 +145,8 @@ void ForecastStoreTest::lineSaysWhenItWasFetched()
 void ForecastStoreTest::keptAndFoundAgain()
 {
     ForecastStore::Keep(forecast(QStringLiteral("Utrecht"), fetched));
-    ForecastStore::Keep(forecast(QStringLiteral("Breda"), fetched.addSecs(60)));
+    // (Kept on a thread of its own, which what reads the store waits for.)
+    ForecastStore::KeepInBackground(forecast(QStringLiteral("Breda"), fetched.addSecs(60)));
     ForecastStore::Keep(forecast(QStringLiteral("Breda"), fetched.addSecs(60), QStringLiteral("open-meteo")));
     const std::optional<StoredForecast> found
         = ForecastStore::Find(QStringLiteral(" utrecht "), QStringLiteral("auto"));

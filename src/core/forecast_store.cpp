@@ -183,21 +183,13 @@ void keep(const StoredForecast &forecast)
         qCWarning(lcStore) << "the forecast cannot be stored in" << fileName << ":" << failed;
         return;
     }
-    // A new place: the files written longest ago make room.
+    // A new place: the places fetched longest ago (and files that are not forecasts) make room.
     if (replacing)
         return;
-    std::vector<std::pair<QDateTime, QString>> files; // (each file's time read once)
-    QDirIterator listed(ForecastStore::FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
-    while (listed.hasNext() && files.size() <= size_t(mostFilesLooked)) {
-        listed.next();
-        files.emplace_back(listed.fileInfo().lastModified(), listed.filePath());
-    }
-    if (files.size() <= size_t(ForecastStore::MaxPlaces))
-        return;
-    std::ranges::sort(files, std::ranges::greater(), &std::pair<QDateTime, QString>::first);
-    for (size_t i = ForecastStore::MaxPlaces; i < files.size(); ++i) {
-        if (files[i].second != fileName && !QFile::remove(files[i].second))
-            qCWarning(lcStore) << "the stored forecast" << files[i].second << "cannot be removed";
+    const std::vector<KeptFile> kept = keptFiles();
+    for (size_t i = ForecastStore::MaxPlaces; i < kept.size(); ++i) {
+        if (kept[i].fileName != fileName && !QFile::remove(kept[i].fileName))
+            qCWarning(lcStore) << "the stored forecast" << kept[i].fileName << "cannot be removed";
     }
 }
 } // namespace

@@ -29,7 +29,7 @@ struct StoredForecast
 
 /// The store: one file per place and source in velmora2/ of the user's cache folder
 /// (see UserCacheFolder), the folder and the files for the user alone, each file written whole
-/// or not at all; at most MaxPlaces files, the one written longest ago removed first; each at
+/// or not at all; at most MaxPlaces files, the one fetched longest ago removed first; each at
 /// most MaxSize bytes. Two programs storing at once keep both forecasts, or for one place the
 /// later. Every file is outside input: one that cannot be read, or is not what the program
 /// writes, is ignored with a log line in "velmora2.store", and the next forecast of its place
