@@ -102,6 +102,7 @@ std::vector<KeptFile> keptFiles()
     });
     return kept;
 }
+
 // The forecast being kept on a thread of its own (KeepInBackground), which every other use of
 // the store waits for.
 std::mutex pendingMutex;

@@ -27,7 +27,7 @@ int TEdit::GetTextLen() const
 
 void TEdit::SetSuggestions(const QStringList &suggestions)
 {
-    // (Made when first needed: most starts have nothing to offer yet.)
+    // (Made when first needed: a first start has nothing to offer.)
     if (!completer() && suggestions.isEmpty())
         return;
     if (!completer()) {
