@@ -10,7 +10,6 @@
 #include "core/forecast_words.h"
 #include "core/open_meteo.h"
 #include "core/platform/data_files.h"
-#include "core/platform/date_conversion.h"
 #include "core/platform/download.h"
 #include "core/platform/exception.h"
 #include "core/platform/interface.h"
@@ -200,7 +199,7 @@ QByteArray TForm1::ShowForecast(const QByteArray &Answer, const QString &StoredL
     // The place's country when the document names one, read without adding it when not.
     const Ref<IXMLNode> countryNode = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));
     const QString country = countryNode ? OutsideText(countryNode->Text(), key) : QString();
-    description.prepend(country.isEmpty() ? placeName : placeName + QStringLiteral(", ") + country);
+    description.prepend(SpokenPlace(placeName, country));
     // A stored forecast is said to be one first.
     QString spoken = description.join(QStringLiteral(". ")) + u'.';
     if (!StoredLine.isEmpty())
@@ -324,7 +323,5 @@ void TForm1::ShowSystemError(const SystemError &Error)
 
 QString TForm1::WeekdayName(const QString &Day)
 {
-    // The year, month and day by position, rebuilt as day-month-year.
-    const QString rebuilt = Day.mid(8, 2) + u'-' + Day.mid(5, 2) + u'-' + Day.mid(0, 4);
-    return DutchWeekdayName(StrToDate(rebuilt));
+    return DutchWeekdayOfDay(Day);
 }

@@ -5,6 +5,7 @@
 // process of its own, good answers mixed with every failure it can produce: no crash, no hang,
 // no growth of memory or open files, one temporary file for each click that reached the download.
 
+#include "core/forecast_store.h"
 #include "forecast_fixture.h"
 
 #include <QProcess>
@@ -74,10 +75,12 @@ void SoakTest::thousandClicks()
         fixture.Ask(QString::fromUtf8(step.place));
         fixture.boxes.boxes.clear();
         if (click + 1 == warmUp) {
+            ForecastStore::Places(); // (counted with the store's own thread done, as at the end)
             memoryAfterWarmUp = residentKiB();
             filesAfterWarmUp = openFiles();
         }
     }
+    ForecastStore::Places();
     const long memoryGrowth = residentKiB() - memoryAfterWarmUp;
     const int fileGrowth = openFiles() - filesAfterWarmUp;
     std::printf("soak: %d clicks, resident memory after warm-up %ld KiB, growth over %d clicks %ld KiB, "

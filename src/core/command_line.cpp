@@ -7,7 +7,6 @@
 #include "core/forecast_request.h"
 #include "core/forecast_store.h"
 #include "core/forecast_words.h"
-#include "core/platform/date_conversion.h"
 #include "core/platform/exception.h"
 #include "core/platform/interface.h"
 #include "core/platform/xml_document.h"
@@ -87,8 +86,7 @@ Forecast readForecast(const QByteArray &document, const QString &key)
         const Ref<IXMLtimeType> time = weatherdata->Forecast()->Time(i);
         Day day;
         day.date = OutsideText(time->Day(), key);
-        day.weekday
-            = DutchWeekdayName(StrToDate(day.date.mid(8, 2) + u'-' + day.date.mid(5, 2) + u'-' + day.date.left(4)));
+        day.weekday = DutchWeekdayOfDay(day.date);
         day.code = time->Symbol()->Number();
         day.condition = OutsideText(time->Symbol()->Name(), key);
         day.lowest = OutsideText(time->Temperature()->Min(), key);
@@ -135,8 +133,7 @@ void print(const Forecast &forecast, const ForecastSettings &settings, const QDa
     // As the forecast window says it: a stored forecast's line first, the place, a line a day.
     if (stored)
         out << StoredForecastLine(fetched) << '\n';
-    out << (forecast.country.isEmpty() ? forecast.place : forecast.place + QStringLiteral(", ") + forecast.country)
-        << '\n';
+    out << SpokenPlace(forecast.place, forecast.country) << '\n';
     for (const Day &day : forecast.days)
         out << SpokenDay(day.weekday, day.condition, day.lowest, day.highest, day.wind) << ".\n";
 }

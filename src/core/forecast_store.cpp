@@ -82,19 +82,28 @@ struct KeptFile
     std::optional<StoredForecast> forecast;
 };
 
+// The forecast in the store's file `fileName`; nothing, with a log line, for a file that cannot
+// be read or is not one the store wrote; nothing, without one, where there is no such file.
+std::optional<StoredForecast> readStored(const QString &fileName)
+{
+    const FileContent content = ReadRegularFile(fileName, ForecastStore::MaxSize);
+    if (!content.error.isEmpty()) {
+        qCWarning(lcStore) << "the stored forecast" << fileName << "is ignored:" << content.error;
+        return std::nullopt;
+    }
+    std::optional<StoredForecast> forecast = content.bytes ? ForecastStore::Read(*content.bytes) : std::nullopt;
+    if (content.bytes && !forecast)
+        qCWarning(lcStore) << "the stored forecast" << fileName << "is ignored: it is not one the program wrote";
+    return forecast;
+}
+
 std::vector<KeptFile> keptFiles()
 {
     std::vector<KeptFile> kept;
     QDirIterator files(ForecastStore::FolderName(), {fileNames}, QDir::Files | QDir::Hidden | QDir::System);
     while (files.hasNext() && kept.size() < size_t(mostFilesLooked)) {
         const QString fileName = files.next();
-        const FileContent content = ReadRegularFile(fileName, ForecastStore::MaxSize);
-        std::optional<StoredForecast> forecast;
-        if (!content.error.isEmpty())
-            qCWarning(lcStore) << "the stored forecast" << fileName << "is ignored:" << content.error;
-        else if (content.bytes && !(forecast = ForecastStore::Read(*content.bytes)))
-            qCWarning(lcStore) << "the stored forecast" << fileName << "is ignored: it is not one the program wrote";
-        kept.push_back({fileName, std::move(forecast)});
+        kept.push_back({fileName, readStored(fileName)});
     }
     // The most recent first, the bad ones last.
     std::ranges::stable_sort(kept, [](const KeptFile &a, const KeptFile &b) {
@@ -115,7 +124,36 @@ void finishPending()
         pending.join();
 }
 
-void keep(const StoredForecast &forecast);
+void keep(const StoredForecast &forecast)
+{
+    if (FoldedPlaceName(forecast.place).isEmpty())
+        return; // (nothing that could be asked for again)
+    const QJsonObject entry {
+        {QLatin1String(placeMember), forecast.place},
+        {QLatin1String(sourceMember), forecast.source},
+        {QLatin1String(fetchedMember), forecast.fetched.toUTC().toString(QLatin1String(momentFormat))},
+        {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
+    const QByteArray content = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    const QString fileName = fileNameFor(forecast);
+    const bool replacing = QFileInfo::exists(fileName);
+    QString failed = content.size() > ForecastStore::MaxSize
+        ? QStringLiteral("it would be larger than %1 KiB").arg(ForecastStore::MaxSize / 1024)
+        : MakePrivateFolder(ForecastStore::FolderName());
+    if (failed.isEmpty())
+        failed = WriteWholeFile(fileName, content);
+    if (!failed.isEmpty()) {
+        qCWarning(lcStore) << "the forecast cannot be stored in" << fileName << ":" << failed;
+        return;
+    }
+    // A new place: the places fetched longest ago (and files that are not forecasts) make room.
+    if (replacing)
+        return;
+    const std::vector<KeptFile> kept = keptFiles();
+    for (size_t i = ForecastStore::MaxPlaces; i < kept.size(); ++i) {
+        if (kept[i].fileName != fileName && !QFile::remove(kept[i].fileName))
+            qCWarning(lcStore) << "the stored forecast" << kept[i].fileName << "cannot be removed";
+    }
+}
 } // namespace
 
 QString ForecastStore::FolderName()
@@ -163,54 +201,12 @@ void ForecastStore::KeepInBackground(const StoredForecast &forecast)
     }
 }
 
-namespace {
-void keep(const StoredForecast &forecast)
-{
-    if (FoldedPlaceName(forecast.place).isEmpty())
-        return; // (nothing that could be asked for again)
-    const QJsonObject entry {
-        {QLatin1String(placeMember), forecast.place},
-        {QLatin1String(sourceMember), forecast.source},
-        {QLatin1String(fetchedMember), forecast.fetched.toUTC().toString(QLatin1String(momentFormat))},
-        {QLatin1String(documentMember), QString::fromUtf8(forecast.document)}};
-    const QByteArray content = QJsonDocument(entry).toJson(QJsonDocument::Compact);
-    const QString fileName = fileNameFor(forecast);
-    const bool replacing = QFileInfo::exists(fileName);
-    QString failed = content.size() > ForecastStore::MaxSize ? QStringLiteral("it would be larger than %1 KiB").arg(ForecastStore::MaxSize / 1024)
-                                              : MakePrivateFolder(ForecastStore::FolderName());
-    if (failed.isEmpty())
-        failed = WriteWholeFile(fileName, content);
-    if (!failed.isEmpty()) {
-        qCWarning(lcStore) << "the forecast cannot be stored in" << fileName << ":" << failed;
-        return;
-    }
-    // A new place: the places fetched longest ago (and files that are not forecasts) make room.
-    if (replacing)
-        return;
-    const std::vector<KeptFile> kept = keptFiles();
-    for (size_t i = ForecastStore::MaxPlaces; i < kept.size(); ++i) {
-        if (kept[i].fileName != fileName && !QFile::remove(kept[i].fileName))
-            qCWarning(lcStore) << "the stored forecast" << kept[i].fileName << "cannot be removed";
-    }
-}
-} // namespace
-
 std::optional<StoredForecast> ForecastStore::Find(const QString &place, const QString &source)
 {
     finishPending();
-    StoredForecast wanted {place, source, {}, {}};
-    const FileContent content = ReadRegularFile(fileNameFor(wanted), MaxSize);
-    if (!content.error.isEmpty() || !content.bytes) {
-        if (!content.error.isEmpty())
-            qCWarning(lcStore) << "the stored forecast" << fileNameFor(wanted) << "is ignored:" << content.error;
+    std::optional<StoredForecast> forecast = readStored(fileNameFor({place, source, {}, {}}));
+    if (!forecast)
         return std::nullopt;
-    }
-    std::optional<StoredForecast> forecast = Read(*content.bytes);
-    if (!forecast) {
-        qCWarning(lcStore) << "the stored forecast" << fileNameFor(wanted)
-                           << "is ignored: it is not one the program wrote";
-        return std::nullopt;
-    }
     // (A file of another place's name, copied over this one's, is not this place's.)
     if (FoldedPlaceName(forecast->place) != FoldedPlaceName(place) || forecast->source != source)
         return std::nullopt;

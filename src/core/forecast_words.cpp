@@ -3,6 +3,8 @@
 
 #include "core/forecast_words.h"
 
+#include "core/platform/date_conversion.h"
+
 #include <QStringList>
 
 namespace {
@@ -47,9 +49,20 @@ QString SpokenDay(const QString &weekday, const QString &condition, const QStrin
         QStringLiteral(", "));
 }
 
+QString SpokenPlace(const QString &name, const QString &country)
+{
+    return country.isEmpty() ? name : name + QStringLiteral(", ") + country;
+}
+
 QString DutchWeekdayName(const QDate &date)
 {
     static const char *const names[] = {"zondag", "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag"};
     // Qt counts Monday as 1 and Sunday as 7; the table starts on Sunday.
     return QLatin1String(names[date.dayOfWeek() % 7]);
+}
+
+QString DutchWeekdayOfDay(const QString &day)
+{
+    // The year, month and day by position, rebuilt as day-month-year.
+    return DutchWeekdayName(StrToDate(day.mid(8, 2) + u'-' + day.mid(5, 2) + u'-' + day.mid(0, 4)));
 }

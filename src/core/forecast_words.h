@@ -28,5 +28,13 @@ QString SpokenWindSpeed(const QString &number);
 QString SpokenDay(const QString &weekday, const QString &condition, const QString &lowest, const QString &highest,
                   const QString &wind);
 
+/// The place as a screen reader hears it first: its name, and its country where it has one
+/// ("Utrecht, NL").
+QString SpokenPlace(const QString &name, const QString &country);
+
 /// The Dutch name of `date`'s weekday ("zondag").
 QString DutchWeekdayName(const QDate &date);
+
+/// The Dutch weekday of a day written "YYYY-MM-DD"; raises "'DD-MM-YYYY' is not a valid date"
+/// (the text as rebuilt) when it names no date.
+QString DutchWeekdayOfDay(const QString &day);
