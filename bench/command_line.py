@@ -4,8 +4,10 @@
 """The forecast on the command line as a whole process, against curl fetching the same answers
 from the same demo service, side by side in rounds: `velmora2 --print Utrecht` with a key (the
 daily forecast) against curl fetching that answer, and `velmora2 --print Breda` without one
-(Open-Meteo's place search, then its forecast) against curl fetching both. Prints medians of wall
-time and CPU (user and system) and their ratios, each the median of the rounds' ratios.
+(Open-Meteo's place search, then its forecast) against curl fetching both. Beside them the floor
+of any command line on the program's core: download_alone, QtCore started and the core's download
+fetching the same answers, nothing else. Prints medians of wall time and CPU (user and system)
+and their ratios to curl, each the median of the rounds' ratios.
 
     command_line.py BUILD_BENCH_DIR [ROUNDS]
 """
@@ -84,18 +86,25 @@ def main():
                                    XDG_STATE_HOME=os.path.join(home, "state"), TMPDIR=home)
                 program = [os.path.join(build, "velmora2"), "--print", place]
                 curl = ["curl", "-sf"] + [part for url in urls for part in ("-o", "/dev/null", url)]
+                floor = [os.path.join(build, "bench", "download_alone")] + urls
                 run_once(program, environment)  # (the store made, the files in the cache)
-                ours, theirs = [], []
+                ours, least, theirs = [], [], []
                 for _ in range(rounds):
                     ours.append(run_once(program, environment))
+                    least.append(run_once(floor, environment))
                     theirs.append(run_once(curl, environment))
-                wall = statistics.median(a[0] / b[0] for a, b in zip(ours, theirs))
-                cpu = statistics.median(a[1] / b[1] for a, b in zip(ours, theirs))
-                print(f"{name}: velmora2 --print {statistics.median(o[0] for o in ours) * 1000:.1f} ms wall, "
-                      f"{statistics.median(o[1] for o in ours) * 1000:.1f} ms CPU; curl "
-                      f"{statistics.median(t[0] for t in theirs) * 1000:.1f} ms wall, "
-                      f"{statistics.median(t[1] for t in theirs) * 1000:.1f} ms CPU; "
-                      f"ratios: wall {wall:.2f} (goal at most 1.2), CPU {cpu:.2f} (goal at most 2)")
+
+                def figures(what, runs):
+                    wall = statistics.median(a[0] / b[0] for a, b in zip(runs, theirs))
+                    cpu = statistics.median(a[1] / b[1] for a, b in zip(runs, theirs))
+                    return (f"{what} {statistics.median(r[0] for r in runs) * 1000:.1f} ms wall, "
+                            f"{statistics.median(r[1] for r in runs) * 1000:.1f} ms CPU, ratios to curl: "
+                            f"wall {wall:.2f}, CPU {cpu:.2f}")
+
+                print(f"{name}: curl {statistics.median(t[0] for t in theirs) * 1000:.1f} ms wall, "
+                      f"{statistics.median(t[1] for t in theirs) * 1000:.1f} ms CPU\n"
+                      f"  {figures('velmora2 --print', ours)} (goals: at most 1.2 and 2)\n"
+                      f"  {figures('the floor, the core downloading alone:', least)}")
     finally:
         service.terminate()
         service.wait()
