@@ -50,6 +50,8 @@ private Q_SLOTS:
     void storedForecastWhenUnreachable();
     void severalPlacesOfTheName();
     void keyNeverPrinted();
+    void noControlCharacterPrinted_data();
+    void noControlCharacterPrinted();
     void options_data();
     void options();
 
@@ -296,6 +298,62 @@ void CommandLineTest::keyNeverPrinted()
     QVERIFY(!ran.out.contains(key));
     QVERIFY2(ran.out.startsWith(QStringLiteral("********") + QString(492, u'x') + u'…'),
              qPrintable(ran.out.left(40)));
+}
+
+void CommandLineTest::noControlCharacterPrinted_data()
+{
+    // Escape sequences (an OSC that retitles the terminal, a CSI in 7 and 8 bits that clears
+    // it), a bell, a carriage return and a newline that forge a line, in each outside text a
+    // terminal is given.
+    const QByteArray hostile = "\x1b]0;retitled\x07 \x1b[2J \xc2\x9b"
+                               "2J \r&#10;zondag, licht bewolkt";
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("lines");
+    QByteArray forecast = ForecastStandIn::ForecastXml(QStringLiteral("Utrecht"), servedAt.date(), 3,
+                                                       QStringLiteral("metric"), QStringLiteral("nl"));
+    forecast.replace("<name>Utrecht", "<name>Utrecht" + hostile);
+    const qsizetype condition = forecast.indexOf("name=\"", forecast.indexOf("<symbol")) + 6;
+    forecast.insert(condition, hostile);
+    QTest::newRow("a forecast's place and condition") << QByteArray("service") << forecast << int(Status::Printed) << 4;
+    QTest::newRow("the service's message")
+        << QByteArray("service") << QByteArray(R"({"cod":"400","message":"bad\u001b[2J\r\nrequest"})")
+        << int(Status::ServiceFailed) << 1;
+    QTest::newRow("places to choose among")
+        << QByteArray("open-meteo")
+        << QByteArray(R"({"results":[{"name":"Oord","latitude":1,"longitude":2,"admin1":"\u001b]0;x\u0007\u009b2J"},)"
+                      R"({"name":"Oord","latitude":3,"longitude":4,"admin1":"Zuid\nOord, Fake: Oord"}]})")
+        << int(Status::NoSuchPlace) << 3;
+}
+
+void CommandLineTest::noControlCharacterPrinted()
+{
+    // What reaches the terminal holds no control character but the newlines that end its own
+    // lines: each became U+FFFD (or a blank), and no line was forged. JSON gets the same text.
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(int, lines);
+    if (settings == "open-meteo") {
+        useOpenMeteo();
+        service_->ServeSearch(answer);
+    } else {
+        service_->ServeDocument(answer, status == int(Status::Printed) ? 200 : 400);
+    }
+    for (const QStringList &arguments :
+         {QStringList {QStringLiteral("--print"), QStringLiteral("Oord")},
+          QStringList {QStringLiteral("--print"), QStringLiteral("Oord"), QStringLiteral("--json")}}) {
+        const Ran ran = run(arguments);
+        QCOMPARE(ran.status, status);
+        const QString &printed = status == int(Status::Printed) ? ran.out : ran.err;
+        QVERIFY2(printed.contains(QChar::ReplacementCharacter), qPrintable(printed));
+        const bool json = arguments.contains(QStringLiteral("--json")) && status == int(Status::Printed);
+        QCOMPARE(printed.count(u'\n'), json ? 1 : lines);
+        QVERIFY2(std::none_of(printed.begin(), printed.end(),
+                              [](QChar c) { return c.category() == QChar::Other_Control && c != u'\n'; }),
+                 qPrintable(printed));
+    }
 }
 
 void CommandLineTest::options_data()

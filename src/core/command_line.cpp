@@ -49,6 +49,32 @@ QString oneLine(const QString &text)
     return text.split(u'\n', Qt::SkipEmptyParts).join(u' ').simplified();
 }
 
+// A line as it may reach a terminal. Text from outside can hold control characters: an escape
+// sequence retitles the terminal or rewrites its screen, a carriage return or a newline forges
+// a line. Each becomes a blank where it is white space, else U+FFFD.
+QString printable(QString line)
+{
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = c.isSpace() ? QChar(u' ') : QChar(QChar::ReplacementCharacter);
+    }
+    return line;
+}
+
+// Text from outside as the command line prints it: the key masked, cut as in the windows, and
+// printable, in the text and in JSON alike.
+QString shown(const QString &text, const QString &key)
+{
+    return printable(OutsideText(text, key));
+}
+
+// An error's lines on standard error, each printable.
+void printError(const QString &text, QTextStream &err)
+{
+    for (const QString &line : text.split(u'\n'))
+        err << printable(line) << '\n';
+}
+
 QString howToSetAKey()
 {
     return QStringLiteral("Write a key of the forecast service (32 characters 0-9 and a-f, from openweathermap.org) "
@@ -78,20 +104,20 @@ Forecast readForecast(const QByteArray &document, const QString &key)
     if (!weatherdata)
         throw Exception(NotAForecast(document, key));
     Forecast forecast;
-    forecast.place = OutsideText(weatherdata->Location()->Name(), key);
+    forecast.place = shown(weatherdata->Location()->Name(), key);
     const Ref<IXMLNode> country = weatherdata->Location()->ChildNodes()->FindNode(QStringLiteral("country"));
-    forecast.country = country ? OutsideText(country->Text(), key) : QString();
+    forecast.country = country ? shown(country->Text(), key) : QString();
     const int days = std::min(3, weatherdata->Forecast()->Count());
     for (int i = 0; i < days; ++i) {
         const Ref<IXMLtimeType> time = weatherdata->Forecast()->Time(i);
         Day day;
-        day.date = OutsideText(time->Day(), key);
+        day.date = shown(time->Day(), key);
         day.weekday = DutchWeekdayOfDay(day.date);
         day.code = time->Symbol()->Number();
-        day.condition = OutsideText(time->Symbol()->Name(), key);
-        day.lowest = OutsideText(time->Temperature()->Min(), key);
-        day.highest = OutsideText(time->Temperature()->Max(), key);
-        day.wind = OutsideText(time->WindSpeed()->Mps(), key);
+        day.condition = shown(time->Symbol()->Name(), key);
+        day.lowest = shown(time->Temperature()->Min(), key);
+        day.highest = shown(time->Temperature()->Max(), key);
+        day.wind = shown(time->WindSpeed()->Mps(), key);
         forecast.days << day;
     }
     if (forecast.days.isEmpty())
@@ -184,9 +210,9 @@ Status printForecast(const QString &typed, bool json, QTextStream &out)
                 // Nobody to choose: the places, and the narrowed names that ask for each.
                 QStringList lines {QStringLiteral("Several places are named \"%1\"; ask for one by the name before "
                                                   "its colon:")
-                                       .arg(OutsideText(typed, key))};
+                                       .arg(shown(typed, key))};
                 for (const FoundPlace &place : lookup.choices)
-                    lines << OutsideText(NarrowedPlaceName(place) + QStringLiteral(": ") + PlaceRow(place), key);
+                    lines << shown(NarrowedPlaceName(place) + QStringLiteral(": ") + PlaceRow(place), key);
                 throw Failure {Status::NoSuchPlace, lines.join(u'\n')};
             }
             if (!failed) {
@@ -256,7 +282,7 @@ CommandLine::Status CommandLine::Run(const QStringList &arguments, QTextStream &
                       QStringLiteral("place")});
     parser.addOption({jsonOption, QStringLiteral("Prints the forecast as one JSON object.")});
     const auto usage = [&err](const QString &why) {
-        err << "velmora2: " << why << " (see velmora2 --help)\n";
+        printError(QStringLiteral("velmora2: %1 (see velmora2 --help)").arg(oneLine(why)), err);
         return Status::BadUsage;
     };
     if (!parser.parse(arguments))
@@ -281,10 +307,10 @@ CommandLine::Status CommandLine::Run(const QStringList &arguments, QTextStream &
     try {
         return printForecast(parser.value(printOption.first()), parser.isSet(jsonOption.first()), out);
     } catch (const Failure &failure) {
-        err << failure.text << '\n';
+        printError(failure.text, err);
         return failure.status;
     } catch (const Exception &e) {
-        err << oneLine(e.Message()) << '\n';
+        printError(oneLine(e.Message()), err);
         return Status::Failed;
     } catch (const std::bad_alloc &) {
         err << "Out of memory\n";
