@@ -54,10 +54,13 @@ private Q_SLOTS:
     void noControlCharacterPrinted();
     void options_data();
     void options();
+    void outputNotWritten_data();
+    void outputNotWritten();
 
 private:
-    // Runs the program with `arguments`, without a display, in the test's own folders.
-    Ran run(const QStringList &arguments) const;
+    // Runs the program with `arguments`, without a display, in the test's own folders; its
+    // standard output into `output` where one is named.
+    Ran run(const QStringList &arguments, const QString &output = {}) const;
     void writeSettings(const QByteArray &lines) const;
     void useService(const QString &source = {}) const;
     void useOpenMeteo(const QString &host = {}) const;
@@ -76,7 +79,7 @@ void CommandLineTest::init()
     useService();
 }
 
-Ran CommandLineTest::run(const QStringList &arguments) const
+Ran CommandLineTest::run(const QStringList &arguments, const QString &output) const
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -85,6 +88,8 @@ Ran CommandLineTest::run(const QStringList &arguments) const
     environment.insert(QStringLiteral("TMPDIR"), home_->path());
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     program.setProcessEnvironment(environment);
+    if (!output.isEmpty())
+        program.setStandardOutputFile(output);
     program.start(QStringLiteral(VELMORA2_EXECUTABLE), arguments);
     if (!program.waitForFinished(60000))
         qFatal("the program did not end");
@@ -379,6 +384,24 @@ void CommandLineTest::options()
     QCOMPARE(ran.status, status);
     QVERIFY2((status == 0 ? ran.out : ran.err).contains(said), qPrintable(ran.out + ran.err));
     QVERIFY(service_->Requests().isEmpty());
+}
+
+void CommandLineTest::outputNotWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a forecast") << QStringList {"--print", "Utrecht"};
+    QTest::newRow("in JSON") << QStringList {"--print", "Utrecht", "--json"};
+    QTest::newRow("the help") << QStringList {"--help"};
+}
+
+void CommandLineTest::outputNotWritten()
+{
+    // A full disk: no forecast printed, so not status 0, and the reason on standard error.
+    QFETCH(QStringList, arguments);
+    const Ran ran = run(arguments, QStringLiteral("/dev/full"));
+    QCOMPARE(ran.status, int(Status::Failed));
+    QVERIFY2(ran.err.startsWith(QStringLiteral("velmora2: the output could not be written: ")), qPrintable(ran.err));
+    QCOMPARE(ran.err.count(u'\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -268,7 +268,9 @@ bool CommandLine::Asked(const QStringList &arguments)
                        });
 }
 
-CommandLine::Status CommandLine::Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+namespace {
+// The command line's work: the options read, and the forecast, the help or the version printed.
+Status answer(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -316,4 +318,18 @@ CommandLine::Status CommandLine::Run(const QStringList &arguments, QTextStream &
         err << "Out of memory\n";
         return Status::Failed;
     }
+}
+} // namespace
+
+CommandLine::Status CommandLine::Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const Status status = answer(arguments, out, err);
+    // Output that could not be written (a full disk, a closed standard output) is no forecast
+    // printed.
+    out.flush();
+    if (out.status() == QTextStream::Ok)
+        return status;
+    const QString why = out.device() ? out.device()->errorString() : QString();
+    printError(QStringLiteral("velmora2: the output could not be written: %1").arg(why), err);
+    return Status::Failed;
 }
