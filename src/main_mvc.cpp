@@ -223,6 +223,7 @@ void TForm1::ShowStoredForecast(const QString &Place, const ForecastSettings &Se
         Form2->hide();
     }
 }
+
 QByteArray TForm1::DownloadForecast(const QString &Place, const ForecastSettings &Settings)
 {
     const ServiceAnswer answer = FetchServiceForecast(Place, Settings, RefusedByDaily, Clock(), RunWhileBusy);

@@ -74,14 +74,6 @@ bool isShownDocument(const QByteArray &document)
     return true;
 }
 
-// The forecasts of the files in the store's folder (at most mostFilesLooked of them), with their
-// files' names; bad ones as nothing.
-struct KeptFile
-{
-    QString fileName;
-    std::optional<StoredForecast> forecast;
-};
-
 // The forecast in the store's file `fileName`; nothing, with a log line, for a file that cannot
 // be read or is not one the store wrote; nothing, without one, where there is no such file.
 std::optional<StoredForecast> readStored(const QString &fileName)
@@ -96,6 +88,14 @@ std::optional<StoredForecast> readStored(const QString &fileName)
         qCWarning(lcStore) << "the stored forecast" << fileName << "is ignored: it is not one the program wrote";
     return forecast;
 }
+
+// The forecasts of the files in the store's folder (at most mostFilesLooked of them), with their
+// files' names; bad ones as nothing.
+struct KeptFile
+{
+    QString fileName;
+    std::optional<StoredForecast> forecast;
+};
 
 std::vector<KeptFile> keptFiles()
 {
