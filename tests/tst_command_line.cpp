@@ -87,6 +87,17 @@ Ran CommandLineTest::run(const QStringList &arguments, const QString &output) co
         environment.remove(QLatin1String(display));
     environment.insert(QStringLiteral("TMPDIR"), home_->path());
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    // The program's clock set to the moment the stand-in serves, running on from there, so that
+    // it goes by the test's day and not the calendar's (libfaketime; waits keep the real clock).
+    const auto joined = [&environment](const char *name, const QString &added, QChar between) {
+        const QString before = environment.value(QLatin1String(name));
+        environment.insert(QLatin1String(name), before.isEmpty() ? added : before + between + added);
+    };
+    joined("LD_PRELOAD", QStringLiteral(VELMORA2_LIBFAKETIME), u' ');
+    // (AddressSanitizer, where the program has it, is then not the first library loaded.)
+    joined("ASAN_OPTIONS", QStringLiteral("verify_asan_link_order=0"), u':');
+    environment.insert(QStringLiteral("FAKETIME"), servedAt.toString(QStringLiteral("'@'yyyy-MM-dd HH:mm:ss")));
+    environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     program.setProcessEnvironment(environment);
     if (!output.isEmpty())
         program.setStandardOutputFile(output);
